@@ -1,0 +1,169 @@
+#include "ParameterLayout.h"
+
+#include "ParameterMappings.h"
+
+#include <cmath>
+#include <limits>
+
+namespace mfrv
+{
+namespace
+{
+    constexpr int kVersionHint = 1;
+
+    float rejected() noexcept { return std::numeric_limits<float>::quiet_NaN(); }
+
+    float leadingNumber (const juce::String& text)
+    {
+        const auto number = text.getFloatValue();
+        return std::isfinite (number) ? number : rejected();
+    }
+
+    std::unique_ptr<ParameterWithReading> makeFloat (const char* id, const char* name,
+                                                     float minimum, float maximum, float defaultValue,
+                                                     juce::AudioParameterFloatAttributes attributes,
+                                                     ParameterWithReading::Reading reading)
+    {
+        return std::make_unique<ParameterWithReading> (id, name, minimum, maximum, defaultValue,
+                                                       std::move (attributes), std::move (reading));
+    }
+
+    std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* name, bool defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, kVersionHint }, name, defaultValue);
+    }
+} // namespace
+
+juce::String formatPercentText (float value)
+{
+    return juce::String (juce::roundToInt (value * 100.0f)) + " %";
+}
+
+juce::String formatDecayText (float value)
+{
+    if (value >= 0.9995f)
+        return "Infinite";
+
+    const auto seconds = decayToSeconds (value);
+
+    if (seconds < 9.95f)
+        return juce::String (seconds, 1) + " s";
+
+    return juce::String (juce::roundToInt (seconds)) + " s";
+}
+
+juce::String formatToneText (float value)
+{
+    if (value >= 0.999f)
+        return "Open";
+
+    const float kiloHertz = (toneCurve (value) * 19800.0f + 200.0f) / 1000.0f;
+    return juce::String (kiloHertz, 1) + " kHz";
+}
+
+juce::String formatDecibelText (float decibels)
+{
+    // Adding +0 turns a rounded -0.0 into 0.0, so the centre never reads "-0.0 dB".
+    const float rounded = std::round (decibels * 10.0f) / 10.0f + 0.0f;
+    return juce::String (rounded > 0.0f ? "+" : "") + juce::String (rounded, 1) + " dB";
+}
+
+float parsePercentText (const juce::String& text)
+{
+    return leadingNumber (text) / 100.0f;
+}
+
+float parseDecayText (const juce::String& text)
+{
+    if (text.trim().equalsIgnoreCase ("infinite"))
+        return 1.0f;
+
+    const auto number = leadingNumber (text);
+
+    if (std::isnan (number))
+        return number;
+
+    if (text.containsChar ('%'))
+        return number / 100.0f;
+
+    return secondsToDecay (number);
+}
+
+float parseDecibelText (const juce::String& text)
+{
+    return leadingNumber (text);
+}
+
+juce::AudioParameterFloatAttributes percentAttributes()
+{
+    return juce::AudioParameterFloatAttributes()
+        .withLabel ("%")
+        .withStringFromValueFunction ([] (float v, int) { return formatPercentText (v); })
+        .withValueFromStringFunction ([] (const juce::String& t) { return parsePercentText (t); });
+}
+
+juce::AudioParameterFloatAttributes decibelAttributes()
+{
+    return juce::AudioParameterFloatAttributes()
+        .withLabel ("dB")
+        .withStringFromValueFunction ([] (float v, int) { return formatDecibelText (v); })
+        .withValueFromStringFunction ([] (const juce::String& t) { return parseDecibelText (t); });
+}
+
+juce::AudioParameterFloatAttributes decayAttributes()
+{
+    return juce::AudioParameterFloatAttributes()
+        .withLabel ("%")
+        .withStringFromValueFunction ([] (float v, int) { return formatDecayText (v); })
+        .withValueFromStringFunction ([] (const juce::String& t) { return parseDecayText (t); });
+}
+
+juce::AudioParameterFloatAttributes toneAttributes()
+{
+    return juce::AudioParameterFloatAttributes()
+        .withLabel ("%")
+        .withStringFromValueFunction ([] (float v, int) { return formatToneText (v); })
+        .withValueFromStringFunction ([] (const juce::String& t) { return parsePercentText (t); });
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    namespace ids = ParameterIds;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (makeFloat (ids::size,    "Size",    0.0f, 1.0f, 0.5f,  percentAttributes(), parsePercentText),
+                makeFloat (ids::decay,   "Decay",   0.0f, 1.0f, 0.4f,  decayAttributes(),   parseDecayText),
+                makeFloat (ids::drift,   "Drift",   0.0f, 1.0f, 0.5f,  percentAttributes(), parsePercentText),
+                makeFloat (ids::shimmer, "Shimmer", 0.0f, 1.0f, 0.0f,  percentAttributes(), parsePercentText),
+                makeFloat (ids::tone,    "Tone",    0.0f, 1.0f, 0.5f,  toneAttributes(),    parsePercentText),
+                makeFloat (ids::mix,     "Mix",     0.0f, 1.0f, 0.35f, percentAttributes(), parsePercentText),
+                makeFloat (ids::duck,    "Duck",    0.0f, 1.0f, 0.75f, percentAttributes(), parsePercentText),
+                makeBool  (ids::freeze,  "Freeze",  false),
+                makeBool  (ids::sync,    "Sync",    true),
+                makeFloat (ids::input,   "Input",  -24.0f, 24.0f, 0.0f, decibelAttributes(), parseDecibelText),
+                makeFloat (ids::output,  "Output", -24.0f, 24.0f, 0.0f, decibelAttributes(), parseDecibelText),
+                makeBool  (ids::bypass,  "Bypass",  false));
+
+    return layout;
+}
+
+ParameterWithReading::ParameterWithReading (const juce::String& parameterId, const juce::String& name,
+                                            float minimum, float maximum, float defaultValue,
+                                            juce::AudioParameterFloatAttributes attributes, Reading readingToUse)
+    : juce::AudioParameterFloat (juce::ParameterID { parameterId, kVersionHint }, name,
+                                 juce::NormalisableRange<float> (minimum, maximum, 0.0f, 1.0f, false),
+                                 defaultValue, std::move (attributes)),
+      reading (std::move (readingToUse))
+{
+}
+
+float ParameterWithReading::getValueForText (const juce::String& text) const
+{
+    const auto value = reading (text);
+
+    if (! std::isfinite (value))
+        return convertTo0to1 (get());
+
+    return convertTo0to1 (value);
+}
+} // namespace mfrv
