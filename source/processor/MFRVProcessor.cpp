@@ -57,8 +57,8 @@ void MFRVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
             if (const auto bpm = position->getBpm())
                 if (*bpm > 1.0)
                     hostBpm.store (*bpm, std::memory_order_relaxed);

@@ -19,18 +19,18 @@ namespace
         return std::isfinite (number) ? number : rejected();
     }
 
-    std::unique_ptr<ParameterWithReading> makeFloat (const char* id, const char* name,
+    std::unique_ptr<ParameterWithReading> makeFloat (const char* id, const char* parameterName,
                                                      float minimum, float maximum, float defaultValue,
                                                      juce::AudioParameterFloatAttributes attributes,
                                                      ParameterWithReading::Reading reading)
     {
-        return std::make_unique<ParameterWithReading> (id, name, minimum, maximum, defaultValue,
+        return std::make_unique<ParameterWithReading> (id, parameterName, minimum, maximum, defaultValue,
                                                        std::move (attributes), std::move (reading));
     }
 
-    std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* name, bool defaultValue)
+    std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* parameterName, bool defaultValue)
     {
-        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, kVersionHint }, name, defaultValue);
+        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, kVersionHint }, parameterName, defaultValue);
     }
 } // namespace
 
@@ -147,10 +147,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     return layout;
 }
 
-ParameterWithReading::ParameterWithReading (const juce::String& parameterId, const juce::String& name,
+ParameterWithReading::ParameterWithReading (const juce::String& parameterId, const juce::String& parameterName,
                                             float minimum, float maximum, float defaultValue,
                                             juce::AudioParameterFloatAttributes attributes, Reading readingToUse)
-    : juce::AudioParameterFloat (juce::ParameterID { parameterId, kVersionHint }, name,
+    : juce::AudioParameterFloat (juce::ParameterID { parameterId, kVersionHint }, parameterName,
                                  juce::NormalisableRange<float> (minimum, maximum, 0.0f, 1.0f, false),
                                  defaultValue, std::move (attributes)),
       reading (std::move (readingToUse))
@@ -159,11 +159,11 @@ ParameterWithReading::ParameterWithReading (const juce::String& parameterId, con
 
 float ParameterWithReading::getValueForText (const juce::String& text) const
 {
-    const auto value = reading (text);
+    const auto typed = reading (text);
 
-    if (! std::isfinite (value))
+    if (! std::isfinite (typed))
         return convertTo0to1 (get());
 
-    return convertTo0to1 (value);
+    return convertTo0to1 (typed);
 }
 } // namespace mfrv

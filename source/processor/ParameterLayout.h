@@ -59,7 +59,7 @@ class ParameterWithReading final : public juce::AudioParameterFloat
 public:
     using Reading = std::function<float (const juce::String&)>;
 
-    ParameterWithReading (const juce::String& parameterId, const juce::String& name,
+    ParameterWithReading (const juce::String& parameterId, const juce::String& parameterName,
                           float minimum, float maximum, float defaultValue,
                           juce::AudioParameterFloatAttributes attributes, Reading readingToUse);
 

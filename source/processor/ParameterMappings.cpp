@@ -104,7 +104,7 @@ float decayTimeForFeedback (float size, float feedback) noexcept
 
 float sizeCurve (float normalisedSize) noexcept
 {
-    if (! (normalisedSize >= 0.0f))   // negative or NaN
+    if (! std::isfinite (normalisedSize) || normalisedSize < 0.0f)
         return 0.25f;
 
     const auto x = normalisedSize > 1.0f ? 1.0f : normalisedSize;
@@ -127,7 +127,7 @@ float sizeToMilliseconds (float normalisedSize) noexcept
 
 float toneCurve (float normalisedTone) noexcept
 {
-    if (! (normalisedTone >= 0.0f))
+    if (! std::isfinite (normalisedTone) || normalisedTone < 0.0f)
         return 0.05f;
 
     const auto x = normalisedTone > 1.0f ? 1.0f : normalisedTone;
