@@ -1,0 +1,7 @@
+# Additions to the plug-in's shared code (target Halvorn): the update checker's
+# signature library and its generated build settings.
+pkg_check_modules(HALVORN_SODIUM REQUIRED IMPORTED_TARGET libsodium)
+include(HalvornUpdateSettings)
+
+target_link_libraries(Halvorn PUBLIC PkgConfig::HALVORN_SODIUM)
+target_include_directories(Halvorn PUBLIC "${HALVORN_UPDATE_SETTINGS_DIR}")

@@ -1,0 +1,212 @@
+// The update checker's background work: one worker thread per job (fetch the
+// update list, download the installer, verify it again before it starts), the
+// HTTPS requests and the updates folder. Results reach the message thread as
+// posted calls that are dropped once their runner is gone or their job is no
+// longer current.
+#pragma once
+
+#include "update/Ed25519.h"
+#include "update/UpdateManifest.h"
+#include "update/VersionNumbers.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace tessaly::update
+{
+class Launcher;
+
+/** The outcome of one request. */
+struct FetchResult
+{
+    int status = 0;
+    juce::MemoryBlock body;
+    juce::String error;
+};
+
+/** What a successful check hands to the message thread. */
+struct CheckResultMessage
+{
+    UpdateDecision decision;
+    juce::StringArray allowedHosts;
+    juce::String platformId;
+    VersionNumber hostOsVersion;
+};
+
+struct CheckRequest
+{
+    juce::String manifestUrl;
+    PublicKey publicKey {};
+    juce::String platform;
+    VersionNumber hostOsVersion;
+    juce::String productKey;
+    std::vector<int> currentVersion;
+};
+
+struct DownloadRequest
+{
+    UpdatePlatform platform;
+    juce::String productKey;
+    std::vector<int> version;
+    juce::String platformId;
+    bool urlAllowed = false;
+};
+
+struct ReverifyRequest
+{
+    juce::String installerPath;
+    UpdatePlatform platform;
+};
+
+/** Receives the jobs' results, always on the message thread. */
+class JobListener
+{
+public:
+    virtual ~JobListener() = default;
+
+    virtual void onCheckFailed (const juce::String& error) = 0;
+    virtual void onManifestRejected (const juce::String& error) = 0;
+    virtual void onCheckResult (const CheckResultMessage& message) = 0;
+    virtual void onDownloadRefused() = 0;
+    virtual void onProgressPosted (juce::int64 received) = 0;
+    virtual void onDownloadFailed (const juce::String& error) = 0;
+    virtual void onVerifying() = 0;
+    virtual void onInstallerReady (const juce::String& installerPath) = 0;
+    virtual void onVerifyFailed() = 0;
+    virtual void onReverified (bool ok, const juce::String& installerPath) = 0;
+};
+
+/** Runs at most one job at a time for its listener (the update checker) and
+    delivers what the job posts. Message thread only, except Job's members. */
+class JobRunner
+{
+public:
+    class Job;
+    using Work = std::function<void (Job&)>;
+    using Callback = std::function<void (JobListener&)>;
+
+    /** A posted result: delivered only while its runner exists and its job's
+        generation is still the runner's. */
+    struct PostedCall
+    {
+        juce::WeakReference<JobRunner> runner;
+        int generation = 0;
+        Callback callback;
+
+        void operator()() const;
+    };
+
+    class Job final : public juce::Thread
+    {
+    public:
+        Job (Work workToRun, int jobGeneration, juce::WeakReference<JobRunner> owner);
+        ~Job() override;
+
+        void run() override;
+
+        int getGeneration() const noexcept { return generation; }
+        bool isCancelled() const noexcept { return cancelled.load(); }
+
+        /** Sets the cancelled flag and cancels the open request (any thread). */
+        void cancel();
+
+        /** True when a stream with status 200 is open for reading. */
+        bool openRequest (const juce::String& url, const juce::String& extraHeaders, FetchResult& result);
+
+        /** The whole reply in the body; more than maxBytes fails. */
+        FetchResult fetchText (const juce::String& url, int maxBytes);
+
+        /** Writes the reply to target; more than expectedSize bytes fails.
+            onProgress gets the count so far and returns false to stop. */
+        FetchResult downloadToFile (const juce::String& url, const juce::File& target, juce::int64 expectedSize,
+                                    const std::function<bool (juce::int64)>& onProgress);
+
+        /** Queues callback for the message thread (job thread). */
+        void post (Callback callback);
+
+    private:
+        void closeStream();
+
+        Work work;
+        const int generation;
+        juce::WeakReference<JobRunner> runner;
+
+        juce::CriticalSection lock;
+        std::unique_ptr<juce::WebInputStream> stream;
+        std::atomic<bool> cancelled { false };
+
+        JUCE_DECLARE_NON_COPYABLE (Job)
+    };
+
+    explicit JobRunner (JobListener& listenerToUse);
+    ~JobRunner();
+
+    /** Cancels the current job, then starts one that runs work. */
+    void startJob (Work work);
+
+    /** Stops and deletes the current job, waiting up to 8000 ms for its thread. */
+    void cancelJob();
+
+    bool hasJob() const noexcept { return job != nullptr; }
+    int getGeneration() const noexcept { return generation; }
+
+    static constexpr int cancelTimeoutMs = 8000;
+
+private:
+    JobListener& listener;
+    std::unique_ptr<Job> job;
+    int generation = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (JobRunner)
+    juce::WeakReference<JobRunner> selfReference;
+
+    JUCE_DECLARE_NON_COPYABLE (JobRunner)
+};
+
+/** Largest update list read, in bytes. */
+constexpr int maxManifestBytes = 1048576;
+
+/** The work of the three jobs. */
+void runCheckJob (const CheckRequest& request, JobRunner::Job& job);
+void runDownloadJob (const DownloadRequest& request, JobRunner::Job& job);
+void runReverifyJob (const ReverifyRequest& request, JobRunner::Job& job);
+
+/** "Tessaly Updates" in the user's temporary folder. */
+juce::File updatesFolder();
+
+/** Makes sure the updates folder exists and is the user's own: created with
+    owner-only permissions; refused when it is a link or belongs to someone else. */
+bool prepareUpdatesFolder();
+
+/** A fresh, empty download folder for productKey; when it could not be made the
+    returned folder does not exist. */
+juce::File makeDownloadFolder (const juce::String& productKey);
+
+/** Deletes a download folder with its contents, but only one that sits directly
+    in the updates folder and belongs to productKey. */
+bool deleteDownloadFolder (const juce::File& folder, const juce::String& productKey);
+
+/** Lower-case SHA-256 of a file read through a buffer; empty when the file does
+    not open or shouldStop returned true on the way. */
+juce::String sha256OfFile (const juce::File& file, const std::function<bool()>& shouldStop = {});
+
+/** True when the file has the platform's size and SHA-256. */
+bool verifyDownload (const juce::File& file, const UpdatePlatform& platform,
+                     const std::function<bool()>& shouldStop = {});
+
+enum class InstallerStart
+{
+    started,
+    startFailed,
+    verifyFailed
+};
+
+/** The last step before an installer runs, after its re-verification: a verified
+    installer goes to the launcher; one that failed has its folder deleted. */
+InstallerStart startVerifiedInstaller (bool verified, const juce::String& installerPath,
+                                       const juce::String& productKey, Launcher& launcher);
+} // namespace tessaly::update
