@@ -1,5 +1,6 @@
 #include "MFRVProcessor.h"
 
+#include "FactoryPresets.h"
 #include "engine/EngineTiming.h"
 
 #include <cmath>
@@ -11,6 +12,21 @@ namespace
     const juce::Identifier idProperty { "id" };
     const juce::Identifier valueProperty { "value" };
     const juce::Identifier programProperty { "program" };
+    const juce::Identifier mappingsTag { "MIDI_MAPPINGS" };
+    const juce::Identifier compareTag { "COMPARE" };
+    const juce::Identifier otherTag { "OTHER" };
+    const juce::Identifier slotValueTag { "P" };
+    const juce::Identifier activeProperty { "active" };
+    const juce::Identifier presetProperty { "preset" };
+    const juce::Identifier slotValueProperty { "v" };
+
+    const juce::String userTagPrefix { "user:" };
+    const juce::String programTagPrefix { "program:" };
+
+    bool isPresetProtected (const juce::String& parameterId)
+    {
+        return parameterId == mfrv::ParameterIds::bypass || parameterId == mfrv::ParameterIds::freeze;
+    }
 } // namespace
 
 MFRVProcessor::BusesProperties MFRVProcessor::makeBuses()
@@ -22,8 +38,13 @@ MFRVProcessor::BusesProperties MFRVProcessor::makeBuses()
 
 MFRVProcessor::MFRVProcessor()
     : juce::AudioProcessor (makeBuses()),
-      valueTreeState (*this, nullptr, stateType, mfrv::createParameterLayout())
+      valueTreeState (*this, nullptr, stateType, mfrv::createParameterLayout()),
+      undoHistory (processorLock),
+      midiLearn (valueTreeState, processorLock)
 {
+    for (auto* p : getParameters())
+        undoHistory.addParameter (*p);
+
     for (size_t i = 0; i < rawParameterValues.size(); ++i)
     {
         rawParameterValues[i] = valueTreeState.getRawParameterValue (mfrv::kParameterIdsInOrder[i]);
@@ -31,6 +52,9 @@ MFRVProcessor::MFRVProcessor()
     }
 
     setLatencySamples (0);
+
+    undoHistory.setTagHooks ([this] { return getPresetTag(); },
+                             [this] (const juce::String& tag) { setPresetTag (tag); });
 }
 
 MFRVProcessor::~MFRVProcessor() = default;
@@ -50,9 +74,11 @@ void MFRVProcessor::releaseResources()
     engine.reset();
 }
 
-void MFRVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void MFRVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    midiLearn.processMidi (midi);
 
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
@@ -84,7 +110,7 @@ juce::AudioProcessorEditor* MFRVProcessor::createEditor()
 
 int MFRVProcessor::getNumPrograms()
 {
-    return 1;
+    return static_cast<int> (mfrv::getFactoryPresets().size());
 }
 
 int MFRVProcessor::getCurrentProgram()
@@ -94,13 +120,54 @@ int MFRVProcessor::getCurrentProgram()
 
 void MFRVProcessor::setCurrentProgram (int index)
 {
-    if (index >= 0 && index < getNumPrograms())
-        currentProgram.store (index);
+    if (index < 0 || index >= getNumPrograms())
+        return;
+
+    // A program change from a host thread still applies, but is not an undo step.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        undoHistory.commit();
+
+    const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+    currentProgram.store (index);
+    setUserPresetName ({});
+    mfrv::getFactoryPresets()[static_cast<size_t> (index)].applyTo (valueTreeState);
 }
 
 const juce::String MFRVProcessor::getProgramName (int index)
 {
-    return index == 0 ? juce::String ("Init") : juce::String();
+    const auto& presets = mfrv::getFactoryPresets();
+    return index >= 0 && index < static_cast<int> (presets.size()) ? presets[static_cast<size_t> (index)].name
+                                                                    : juce::String();
+}
+
+void MFRVProcessor::resetToDefault()
+{
+    undoHistory.commit();
+
+    const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+    currentProgram.store (0);
+    setUserPresetName ({});
+    mfrv::getFactoryPresets().front().applyTo (valueTreeState);
+}
+
+juce::String MFRVProcessor::getPresetTag() const
+{
+    const auto name = getUserPresetName();
+    return name.isNotEmpty() ? userTagPrefix + name : programTagPrefix + juce::String (currentProgram.load());
+}
+
+void MFRVProcessor::setPresetTag (const juce::String& tag)
+{
+    if (tag.startsWith (userTagPrefix))
+    {
+        setUserPresetName (tag.fromFirstOccurrenceOf (userTagPrefix, false, false));
+    }
+    else if (tag.startsWith (programTagPrefix))
+    {
+        setUserPresetName ({});
+        const auto n = tag.fromFirstOccurrenceOf (programTagPrefix, false, false).getIntValue();
+        currentProgram.store (n >= 0 && n < getNumPrograms() ? n : 0);
+    }
 }
 
 EngineParameters MFRVProcessor::getEngineParameters() const noexcept
@@ -126,6 +193,8 @@ EngineParameters MFRVProcessor::getEngineParameters() const noexcept
 
 juce::ValueTree MFRVProcessor::copyCompleteState()
 {
+    // Serialised with MIDI learn's edits of the live tree.
+    const juce::ScopedLock lock (processorLock);
     auto tree = valueTreeState.copyState();
 
     for (auto* id : mfrv::kParameterIdsInOrder)
@@ -163,6 +232,14 @@ void MFRVProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto stateTree = copyCompleteState();
     stateTree.setProperty (programProperty, currentProgram.load(), nullptr);
 
+    // The mappings follow the parameters, and the compare slot comes last.
+    const auto mappings = stateTree.getChildWithName (mappingsTag);
+
+    if (mappings.isValid())
+        stateTree.moveChild (stateTree.indexOf (mappings), stateTree.getNumChildren() - 1, nullptr);
+
+    stateTree.appendChild (createCompareTree(), nullptr);
+
     if (auto xml = stateTree.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -182,9 +259,23 @@ void MFRVProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto storedProgram = static_cast<int> (stateTree.getProperty (programProperty, 0));
     stateTree.removeProperty (programProperty, nullptr);
 
+    const auto compareTree = stateTree.getChildWithName (compareTag);
+    stateTree.removeChild (compareTree, nullptr);
+
+    // The tree is replaced outside processorLock (the host hears of every change);
+    // meanwhile MIDI learn keeps its hands off the tree and reloads right after.
+    midiLearn.holdStateWrites();
     replaceParameterTree (stateTree);
+    midiLearn.releaseStateWrites();
 
     currentProgram.store (storedProgram >= 0 && storedProgram < getNumPrograms() ? storedProgram : 0);
+
+    midiLearn.loadFromState();
+    restoreCompareTree (compareTree);
+
+    const juce::ScopedLock lock (processorLock);
+    undoHistory.clear();
+    otherSlotStacks = {};
 }
 
 void MFRVProcessor::replaceParameterTree (const juce::ValueTree& tree)
@@ -212,6 +303,205 @@ void MFRVProcessor::replaceParameterTree (const juce::ValueTree& tree)
         if (! std::isfinite (value) || std::abs (ranged->getValue() - normalised) > 1.0e-6f)
             ranged->setValueNotifyingHost (normalised);
     }
+}
+
+juce::ValueTree MFRVProcessor::createCompareTree() const
+{
+    const juce::ScopedLock lock (compareLock);
+
+    juce::ValueTree compare (compareTag);
+    compare.setProperty (activeProperty, activeCompareSlot.load() == 1 ? "B" : "A", nullptr);
+
+    if (! otherSlot.isEmpty())
+    {
+        juce::ValueTree other (otherTag);
+        other.setProperty (presetProperty, otherSlot.tag, nullptr);
+
+        const auto& params = getParameters();
+        const auto count = juce::jmin (otherSlot.values.size(), static_cast<size_t> (params.size()));
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[static_cast<int> (i)]))
+            {
+                juce::ValueTree value (slotValueTag);
+                value.setProperty (idProperty, withId->getParameterID(), nullptr);
+                value.setProperty (slotValueProperty, static_cast<double> (otherSlot.values[i]), nullptr);
+                other.appendChild (value, nullptr);
+            }
+        }
+
+        compare.appendChild (other, nullptr);
+    }
+
+    return compare;
+}
+
+void MFRVProcessor::restoreCompareTree (const juce::ValueTree& compareTree)
+{
+    mfrv::UndoHistory::Snapshot stored;
+    const auto other = compareTree.getChildWithName (otherTag);
+
+    if (other.isValid())
+    {
+        stored.tag = other.getProperty (presetProperty).toString();
+
+        for (auto* p : getParameters())
+        {
+            auto value = p->getDefaultValue();
+
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            {
+                const auto child = other.getChildWithProperty (idProperty, withId->getParameterID());
+
+                if (child.isValid() && child.hasProperty (slotValueProperty))
+                {
+                    const auto read = static_cast<double> (child.getProperty (slotValueProperty));
+
+                    // A value that is not finite would pass the clamp; it gives the default.
+                    if (std::isfinite (read))
+                        value = static_cast<float> (juce::jlimit (0.0, 1.0, read));
+                }
+            }
+
+            stored.values.push_back (value);
+        }
+    }
+
+    const auto active = compareTree.getProperty (activeProperty).toString() == "B" ? 1 : 0;
+
+    const juce::ScopedLock lock (compareLock);
+    otherSlot = std::move (stored);
+    activeCompareSlot.store (active);
+}
+
+mfrv::UndoHistory::Snapshot MFRVProcessor::getStoredCompareSlot() const
+{
+    const juce::ScopedLock lock (compareLock);
+    return otherSlot;
+}
+
+void MFRVProcessor::selectCompareSlot (int slot)
+{
+    if ((slot != 0 && slot != 1) || slot == activeCompareSlot.load())
+        return;
+
+    auto live = undoHistory.capture();
+    mfrv::UndoHistory::Snapshot target;
+
+    {
+        const juce::ScopedLock lock (compareLock);
+        target = otherSlot.isEmpty() ? live : otherSlot;
+        otherSlot = std::move (live);
+        activeCompareSlot.store (slot);
+    }
+
+    {
+        const juce::ScopedLock lock (processorLock);
+        undoHistory.swapStacks (otherSlotStacks);
+    }
+
+    const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+    undoHistory.restore (target);
+}
+
+void MFRVProcessor::copyAToB()
+{
+    auto live = undoHistory.capture();
+
+    if (activeCompareSlot.load() != 0)
+    {
+        mfrv::UndoHistory::Snapshot slotA;
+
+        {
+            const juce::ScopedLock lock (compareLock);
+            slotA = otherSlot;
+        }
+
+        if (slotA.isEmpty() || slotA == live)
+            return;
+
+        undoHistory.commit();
+        const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+        undoHistory.restore (slotA);
+        return;
+    }
+
+    mfrv::UndoHistory::Snapshot previousB;
+
+    {
+        const juce::ScopedLock lock (compareLock);
+        previousB = std::move (otherSlot);
+        otherSlot = live;
+    }
+
+    const juce::ScopedLock lock (processorLock);
+    auto& stacksOfB = otherSlotStacks;
+
+    if (! previousB.isEmpty() && previousB != live)
+    {
+        stacksOfB.undo.push_back (std::move (previousB));
+
+        if (stacksOfB.undo.size() > static_cast<size_t> (mfrv::UndoHistory::maxDepth))
+            stacksOfB.undo.erase (stacksOfB.undo.begin());
+    }
+
+    stacksOfB.redo.clear();
+    stacksOfB.current = std::move (live);
+}
+
+bool MFRVProcessor::applyPresetXml (const juce::XmlElement& xml, const juce::String& presetName)
+{
+    if (! xml.getTagName().equalsIgnoreCase (stateType.toString()))
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml (xml);
+
+    undoHistory.commit();
+
+    {
+        const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+
+        for (auto* p : getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+            if (ranged == nullptr || isPresetProtected (ranged->getParameterID()))
+                continue;
+
+            auto target = ranged->getDefaultValue();
+            const auto param = tree.getChildWithProperty (idProperty, ranged->getParameterID());
+
+            if (param.isValid() && param.hasProperty (valueProperty))
+            {
+                const auto value = param.getProperty (valueProperty).toString().getFloatValue();
+
+                // A value that is not finite would pass the range limits; it gives the default.
+                if (std::isfinite (value))
+                    target = ranged->convertTo0to1 (value);
+            }
+
+            if (std::abs (ranged->getValue() - target) > 1.0e-7f)
+            {
+                ranged->beginChangeGesture();
+                ranged->setValueNotifyingHost (target);
+                ranged->endChangeGesture();
+            }
+        }
+    }
+
+    const auto program = static_cast<int> (tree.getProperty (programProperty, 0));
+    currentProgram.store (program >= 0 && program < getNumPrograms() ? program : 0);
+    setUserPresetName (presetName);
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> MFRVProcessor::createPresetXml()
+{
+    auto tree = copyCompleteState();
+    tree.setProperty (programProperty, currentProgram.load(), nullptr);
+    tree.removeChild (tree.getChildWithName (mappingsTag), nullptr);
+    return tree.createXml();
 }
 
 bool MFRVProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

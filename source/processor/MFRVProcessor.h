@@ -1,30 +1,38 @@
 // The plug-in's audio processor: buses, parameters, the per-block hand-off to the
-// reverb engine and the session state the host stores.
+// reverb engine, programs, A/B compare, undo and the session state the host stores.
 #pragma once
 
 #include "EngineParameters.h"
+#include "MidiLearnManager.h"
 #include "ParameterLayout.h"
+#include "UndoHistory.h"
 #include "engine/ReverbEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 /*  Threads, decided once for the whole processor:
     - The audio thread reads parameters only through rawParameterValues, writes
-      hostBpm and the engine's meters, and takes no lock.
-    - Hosts may call the state and program functions on any thread. currentProgram
-      and hostBpm are atomics. processorLock guards userPresetName and every edit of
-      ours to the parameter tree (and, as they arrive, the undo stacks and the MIDI
-      mappings). It is never taken on the audio thread and never held while calling
-      setValueNotifyingHost (JUCE's replaceState notifies the host, so it runs
-      outside the lock under the tree state's own lock).
+      hostBpm and the engine's meters, feeds MIDI learn its lock-free queue, and
+      takes no lock.
+    - Hosts may call the state and program functions on any thread. currentProgram,
+      activeCompareSlot and hostBpm are atomics. processorLock guards userPresetName,
+      every edit of ours to the parameter tree (the MIDI mappings element, and the
+      copy taken for a session or preset file), the undo stacks of both compare
+      slots and the MIDI mappings. It is never taken on the audio thread and never
+      held while calling setValueNotifyingHost (JUCE's replaceState notifies the
+      host, so it runs outside the lock under the tree state's own lock; MIDI learn
+      leaves the tree alone meanwhile).
+    - compareLock guards the stored compare slot and every write of
+      activeCompareSlot. It is never held together with processorLock.
 
     Non-finite numbers, decided once: a typed "nan" or "inf" is refused (the value
     stays, see ParameterWithReading), a restored non-finite value becomes the
-    parameter's default, and the mappings clamp non-finite inputs to their lower
-    bound. */
+    parameter's default (session, compare slot, preset file), and the mappings
+    clamp non-finite inputs to their lower bound. */
 class MFRVProcessor : public juce::AudioProcessor
 {
 public:
@@ -63,17 +71,52 @@ public:
 
     juce::CriticalSection& getProcessorLock() noexcept { return processorLock; }
 
+    /** The undo tag of the live state: "user:" + preset name, or "program:" + index. */
+    juce::String getPresetTag() const;
+    /** Brings back the preset name or program of a tag; never applies values. */
+    void setPresetTag (const juce::String& tag);
+
+    /** "Reset to default": program 0 applied as one undo step. */
+    void resetToDefault();
+
+    /** A/B compare: 0 makes slot A live, 1 slot B. Switching records no undo step. */
+    void selectCompareSlot (int slot);
+    /** Copies A over B: into the live B as an undo step, or into the stored B. */
+    void copyAToB();
+    juce::ValueTree createCompareTree() const;
+    void restoreCompareTree (const juce::ValueTree& compareTree);
+    /** A copy of the slot that is not live (empty values when it was never set). */
+    mfrv::UndoHistory::Snapshot getStoredCompareSlot() const;
+
+    /** Applies a user preset's values as one undo step; false when it is not ours. */
+    bool applyPresetXml (const juce::XmlElement& xml, const juce::String& presetName);
+    /** The preset file's root element before the writer adds its attributes. */
+    std::unique_ptr<juce::XmlElement> createPresetXml();
+
+private:
+    juce::CriticalSection processorLock;
+    juce::String userPresetName;       // guarded by processorLock
+
+public:
     juce::AudioProcessorValueTreeState valueTreeState;
     ReverbEngine engine;
+
+private:
+    std::atomic<double> hostBpm { 120.0 };
+
+public:
     std::atomic<int> currentProgram { 0 };
+    mfrv::UndoHistory undoHistory;     // its stacks are guarded by processorLock
+    MidiLearnManager midiLearn;        // its mappings are guarded by processorLock
+    std::atomic<int> activeCompareSlot { 0 };
 
 private:
     static BusesProperties makeBuses();
     void replaceParameterTree (const juce::ValueTree& tree);
 
-    juce::CriticalSection processorLock;
-    juce::String userPresetName;       // guarded by processorLock
-    std::atomic<double> hostBpm { 120.0 };
+    mfrv::UndoHistory::Snapshot otherSlot;        // guarded by compareLock
+    mfrv::UndoHistory::Stacks otherSlotStacks;    // guarded by processorLock
+    juce::CriticalSection compareLock;
     std::array<std::atomic<float>*, mfrv::kNumParameters> rawParameterValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MFRVProcessor)
