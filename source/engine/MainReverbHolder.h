@@ -1,14 +1,37 @@
-// The frame's handle on one reverb engine: prepared for the rate, fed CoreParams
-// once per block, run in place on the wet path. Outputs silence until its
-// engine is in.
+// The frame's handle on the main reverb engine: creates and prepares it, turns the
+// frame's CoreParams into the engine's parameters and runs it in place on the wet path.
 #pragma once
 
 #include "CoreParams.h"
+#include "MainReverbEngine.h"
+
+#include <memory>
 
 class MainReverbHolder
 {
 public:
+    MainReverbHolder() noexcept;
+
+    /** Creates the engine on the first call; re-prepares it only when the rate changes. */
     void prepare (double sampleRate, int blockSize);
+
+    /** Sends the engine the parameters that changed since the last call. */
     void setParams (const CoreParams& params) noexcept;
+
+    /** The wet signal, 32 samples late, in place of the input. Silence without an engine. */
     void process (float* left, float* right, int numSamples) noexcept;
+
+    /** The engine, or null before the first prepare (or when its memory could not be had). */
+    const MainReverb* getEngine() const noexcept { return engine.get(); }
+    MainReverb* getEngineForTesting() noexcept { return engine.get(); }
+
+    static constexpr float fixedTempo = 120.0f;
+
+private:
+    static constexpr int numParameters = MainReverbState::numParameters;
+
+    std::unique_ptr<MainReverb> engine;
+    double sampleRate = 0.0;
+    float wanted[numParameters];
+    float sent[numParameters];
 };
