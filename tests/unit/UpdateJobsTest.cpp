@@ -1,0 +1,427 @@
+// The update jobs without a network: the posting rules, cancelling, the updates
+// folder, verification of a saved installer and the hand-off to the launcher.
+#include "update/Launcher.h"
+#include "update/UpdateJobs.h"
+
+#include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tessaly::update;
+
+namespace
+{
+    struct RecordingListener final : public JobListener
+    {
+        juce::StringArray events;
+
+        void onCheckFailed (const juce::String& e) override { events.add ("checkFailed:" + e); }
+        void onManifestRejected (const juce::String& e) override { events.add ("rejected:" + e); }
+        void onCheckResult (const CheckResultMessage&) override { events.add ("checkResult"); }
+        void onDownloadRefused() override { events.add ("refused"); }
+        void onProgressPosted (juce::int64 n) override { events.add ("progress:" + juce::String (n)); }
+        void onDownloadFailed (const juce::String& e) override { events.add ("downloadFailed:" + e); }
+        void onVerifying() override { events.add ("verifying"); }
+        void onInstallerReady (const juce::String& p) override { events.add ("ready:" + p); }
+        void onVerifyFailed() override { events.add ("verifyFailed"); }
+        void onReverified (bool ok, const juce::String& p) override { events.add (juce::String ("reverified:") + (ok ? "ok:" : "bad:") + p); }
+    };
+
+    struct RecordingLauncher final : public Launcher
+    {
+        juce::StringArray installers, pages;
+        bool answer = true;
+
+        bool startInstaller (const juce::File& f) override { installers.add (f.getFullPathName()); return answer; }
+        bool openPage (const juce::String& a) override { pages.add (a); return answer; }
+    };
+
+    void pumpMessagesFor (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    template <typename Predicate>
+    bool pumpUntil (Predicate done, int timeoutMs = 10000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            pumpMessagesFor (5);
+        }
+
+        return true;
+    }
+
+    UpdatePlatform platformFor (const juce::File& file)
+    {
+        UpdatePlatform platform;
+        platform.url = "https://dl.tessaly.example/s.exe";
+        platform.size = file.getSize();
+        juce::FileInputStream in (file);
+        platform.sha256 = juce::SHA256 (in).toHexString();
+        return platform;
+    }
+
+    /** Points the temporary folder (and with it the updates folder) at a fresh
+        folder for the test. */
+    class UpdateJobsFixture : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (const char* old = getenv ("TMPDIR"))
+                oldTmp = old;
+
+            tmp = juce::File::createTempFile ("halvorn-jobs");
+            tmp.createDirectory();
+            setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
+        }
+
+        void TearDown() override
+        {
+            if (oldTmp.empty())
+                unsetenv ("TMPDIR");
+            else
+                setenv ("TMPDIR", oldTmp.c_str(), 1);
+
+            tmp.deleteRecursively();
+        }
+
+        juce::File writeFile (const juce::File& file, size_t bytes)
+        {
+            file.getParentDirectory().createDirectory();
+            juce::MemoryBlock data (bytes);
+            juce::Random random (42);
+            random.fillBitsRandomly (data.getData(), data.getSize());
+            file.replaceWithData (data.getData(), data.getSize());
+            return file;
+        }
+
+        juce::File tmp;
+        std::string oldTmp;
+    };
+} // namespace
+
+TEST_F (UpdateJobsFixture, PostedCallsArriveOnlyWhileTheJobIsCurrent)
+{
+    RecordingListener listener;
+    JobRunner runner (listener);
+
+    runner.startJob ([] (JobRunner::Job& job) { job.post ([] (JobListener& l) { l.onVerifying(); }); });
+    EXPECT_EQ (runner.getGeneration(), 1);
+    ASSERT_TRUE (pumpUntil ([&] { return listener.events.size() == 1; }));
+    EXPECT_EQ (listener.events[0], "verifying");
+
+    // A finished job stays current; its calls stay valid until the next start.
+    EXPECT_TRUE (runner.hasJob());
+
+    // A call posted by a job that was then cancelled is dropped.
+    std::atomic<bool> posted { false };
+    runner.startJob ([&posted] (JobRunner::Job& job)
+                     {
+                         job.post ([] (JobListener& l) { l.onVerifyFailed(); });
+                         posted = true;
+                         while (! job.threadShouldExit())
+                             juce::Thread::sleep (1);
+                     });
+    // The finished job was cancelled first: two steps up.
+    EXPECT_EQ (runner.getGeneration(), 3);
+    while (! posted)
+        juce::Thread::sleep (1);
+
+    runner.cancelJob();
+    EXPECT_FALSE (runner.hasJob());
+    EXPECT_EQ (runner.getGeneration(), 4);
+    pumpMessagesFor (50);
+    EXPECT_EQ (listener.events, juce::StringArray ({ "verifying" }));
+
+    // Cancelling with no job leaves the generation alone.
+    runner.cancelJob();
+    EXPECT_EQ (runner.getGeneration(), 4);
+}
+
+TEST_F (UpdateJobsFixture, CallsPostedBeforeTheRunnerWentAwayAreDropped)
+{
+    RecordingListener listener;
+    {
+        JobRunner runner (listener);
+        std::atomic<bool> posted { false };
+        runner.startJob ([&posted] (JobRunner::Job& job)
+                         {
+                             job.post ([] (JobListener& l) { l.onDownloadRefused(); });
+                             posted = true;
+                         });
+        while (! posted)
+            juce::Thread::sleep (1);
+    }
+
+    pumpMessagesFor (50);
+    EXPECT_TRUE (listener.events.isEmpty());
+}
+
+TEST_F (UpdateJobsFixture, StartingAJobCancelsTheRunningOneFirst)
+{
+    RecordingListener listener;
+    JobRunner runner (listener);
+    std::atomic<bool> firstSawExit { false };
+
+    runner.startJob ([&firstSawExit] (JobRunner::Job& job)
+                     {
+                         while (! job.isCancelled())
+                             juce::Thread::sleep (1);
+                         firstSawExit = true;
+                         job.post ([] (JobListener& l) { l.onVerifyFailed(); });
+                     });
+    runner.startJob ([] (JobRunner::Job& job) { job.post ([] (JobListener& l) { l.onVerifying(); }); });
+
+    EXPECT_TRUE (firstSawExit);
+    EXPECT_EQ (runner.getGeneration(), 3);
+    ASSERT_TRUE (pumpUntil ([&] { return ! listener.events.isEmpty(); }));
+    pumpMessagesFor (30);
+    EXPECT_EQ (listener.events, juce::StringArray ({ "verifying" }));
+}
+
+TEST_F (UpdateJobsFixture, JobsRunOnTheirOwnNamedThread)
+{
+    RecordingListener listener;
+    JobRunner runner (listener);
+    juce::String name;
+    bool onMessageThread = true;
+
+    runner.startJob ([&] (JobRunner::Job& job)
+                     {
+                         name = job.getThreadName();
+                         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                         job.post ([] (JobListener& l) { l.onVerifying(); });
+                     });
+    ASSERT_TRUE (pumpUntil ([&] { return ! listener.events.isEmpty(); }));
+    EXPECT_EQ (name, "Tessaly updater");
+    EXPECT_FALSE (onMessageThread);
+}
+
+TEST_F (UpdateJobsFixture, ARefusedDownloadFetchesNothingAndTouchesNoFile)
+{
+    RecordingListener listener;
+    JobRunner runner (listener);
+
+    DownloadRequest request;
+    request.productKey = "MoonfoldSpaceDemo";
+    request.version = { 1, 0, 2 };
+    request.platform.url = "https://elsewhere.example/s.exe";
+    request.platform.size = 10;
+    request.urlAllowed = false;
+
+    const auto earlier = updatesFolder().getChildFile ("MoonfoldSpaceDemo-abc");
+    earlier.createDirectory();
+
+    runner.startJob ([request] (JobRunner::Job& job) { runDownloadJob (request, job); });
+    ASSERT_TRUE (pumpUntil ([&] { return ! listener.events.isEmpty(); }));
+    EXPECT_EQ (listener.events, juce::StringArray ({ "refused" }));
+    EXPECT_TRUE (earlier.isDirectory());
+}
+
+TEST_F (UpdateJobsFixture, TheCheckJobRefusesAListAddressThatIsNotHttps)
+{
+    RecordingListener listener;
+    JobRunner runner (listener);
+
+    for (const auto* address : { "http://updates.tessaly.example/updates/manifest.json",
+                                 "https://updates.tessaly.example:8443/updates/manifest.json",
+                                 "https://user@updates.tessaly.example/updates/manifest.json" })
+    {
+        listener.events.clear();
+        CheckRequest request;
+        request.manifestUrl = address;
+        runner.startJob ([request] (JobRunner::Job& job) { runCheckJob (request, job); });
+        ASSERT_TRUE (pumpUntil ([&] { return ! listener.events.isEmpty(); })) << address;
+        EXPECT_EQ (listener.events, juce::StringArray ({ "checkFailed:the update address is not https" })) << address;
+    }
+}
+
+TEST_F (UpdateJobsFixture, VerificationNeedsTheExactSizeAndDigest)
+{
+    const auto file = writeFile (tmp.getChildFile ("a/Setup.exe"), 100000);
+    const auto platform = platformFor (file);
+
+    EXPECT_EQ (sha256OfFile (file), platform.sha256);
+    EXPECT_TRUE (verifyDownload (file, platform));
+
+    auto upper = platform;
+    upper.sha256 = platform.sha256.toUpperCase();
+    EXPECT_TRUE (verifyDownload (file, upper));
+
+    auto wrongSize = platform;
+    wrongSize.size += 1;
+    EXPECT_FALSE (verifyDownload (file, wrongSize));
+
+    auto wrongDigest = platform;
+    wrongDigest.sha256 = juce::String::repeatedString ("0", 64);
+    EXPECT_FALSE (verifyDownload (file, wrongDigest));
+
+    auto emptyDigest = platform;
+    emptyDigest.sha256 = {};
+    EXPECT_FALSE (verifyDownload (file, emptyDigest));
+
+    EXPECT_FALSE (verifyDownload (tmp.getChildFile ("missing.exe"), platform));
+    EXPECT_EQ (sha256OfFile (tmp.getChildFile ("missing.exe")), "");
+    EXPECT_FALSE (verifyDownload (tmp, platform));
+}
+
+TEST_F (UpdateJobsFixture, HashingStopsAsSoonAsItIsAskedTo)
+{
+    const auto file = writeFile (tmp.getChildFile ("big.exe"), 4 * 1024 * 1024);
+    const auto platform = platformFor (file);
+
+    int reads = 0;
+    const auto digest = sha256OfFile (file, [&reads] { return ++reads > 10; });
+    EXPECT_EQ (digest, "");
+    EXPECT_EQ (reads, 11);
+    EXPECT_FALSE (verifyDownload (file, platform, [] { return true; }));
+    EXPECT_TRUE (verifyDownload (file, platform, [] { return false; }));
+}
+
+TEST_F (UpdateJobsFixture, CancellingAReverificationDoesNotWaitForTheHash)
+{
+    // Large enough that hashing it takes far longer than the cancel below.
+   #if HALVORN_SANITIZED
+    const size_t size = 64 * 1024 * 1024;
+   #else
+    const size_t size = 256 * 1024 * 1024;
+   #endif
+    const auto file = tmp.getChildFile ("huge.exe");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::HeapBlock<char> block (1024 * 1024, true);
+        for (size_t written = 0; written < size; written += 1024 * 1024)
+            out.write (block.get(), 1024 * 1024);
+    }
+
+    UpdatePlatform platform;
+    platform.size = (juce::int64) size;
+    platform.sha256 = juce::String::repeatedString ("a", 64);
+
+    RecordingListener listener;
+    JobRunner runner (listener);
+    std::atomic<bool> finished { false };
+    ReverifyRequest request { file.getFullPathName(), platform };
+    runner.startJob ([request, &finished] (JobRunner::Job& job)
+                     {
+                         runReverifyJob (request, job);
+                         finished = true;
+                     });
+    juce::Thread::sleep (20);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    runner.cancelJob();
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_TRUE (finished);
+    EXPECT_LT (waited, 2000.0);
+    pumpMessagesFor (30);
+    EXPECT_TRUE (listener.events.isEmpty());
+}
+
+TEST_F (UpdateJobsFixture, TheUpdatesFolderIsPrivateToTheUser)
+{
+    ASSERT_TRUE (prepareUpdatesFolder());
+    const auto folder = updatesFolder();
+    EXPECT_EQ (folder, tmp.getChildFile ("Tessaly Updates"));
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+
+    // Loose permissions on our own folder are tightened.
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0777);
+    ASSERT_TRUE (prepareUpdatesFolder());
+    ::lstat (folder.getFullPathName().toRawUTF8(), &info);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+
+    const auto download = makeDownloadFolder ("MoonfoldSpaceDemo");
+    EXPECT_TRUE (download.isDirectory());
+    EXPECT_EQ (download.getParentDirectory(), folder);
+    EXPECT_TRUE (download.getFileName().startsWith ("MoonfoldSpaceDemo-"));
+    EXPECT_NE (makeDownloadFolder ("MoonfoldSpaceDemo"), download);
+
+    // A link in its place is not used, nor is a folder that belongs to someone else.
+    folder.deleteRecursively();
+    const auto elsewhere = tmp.getChildFile ("elsewhere");
+    elsewhere.createDirectory();
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE (prepareUpdatesFolder());
+    EXPECT_FALSE (makeDownloadFolder ("MoonfoldSpaceDemo").exists());
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    folder.deleteFile();
+
+    if (::geteuid() == 0)
+    {
+        folder.createDirectory();
+        ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        EXPECT_FALSE (prepareUpdatesFolder());
+        EXPECT_FALSE (makeDownloadFolder ("MoonfoldSpaceDemo").exists());
+    }
+}
+
+TEST_F (UpdateJobsFixture, OnlyThisProductsDownloadFoldersAreDeleted)
+{
+    ASSERT_TRUE (prepareUpdatesFolder());
+    const auto ours = makeDownloadFolder ("MoonfoldSpaceDemo");
+    writeFile (ours.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.exe"), 10);
+    const auto other = makeDownloadFolder ("OtherProduct");
+    const auto outside = tmp.getChildFile ("MoonfoldSpaceDemo-outside");
+    outside.createDirectory();
+
+    EXPECT_FALSE (deleteDownloadFolder (other, "MoonfoldSpaceDemo"));
+    EXPECT_FALSE (deleteDownloadFolder (outside, "MoonfoldSpaceDemo"));
+    EXPECT_FALSE (deleteDownloadFolder (updatesFolder(), "MoonfoldSpaceDemo"));
+    EXPECT_FALSE (deleteDownloadFolder (ours, ""));
+    EXPECT_TRUE (other.isDirectory());
+    EXPECT_TRUE (outside.isDirectory());
+
+    EXPECT_TRUE (deleteDownloadFolder (ours, "MoonfoldSpaceDemo"));
+    EXPECT_FALSE (ours.exists());
+}
+
+TEST_F (UpdateJobsFixture, OnlyAVerifiedInstallerReachesTheLauncher)
+{
+    ASSERT_TRUE (prepareUpdatesFolder());
+    const auto folder = makeDownloadFolder ("MoonfoldSpaceDemo");
+    const auto installer = writeFile (folder.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.exe"), 1000);
+    RecordingLauncher launcher;
+
+    EXPECT_EQ (startVerifiedInstaller (true, installer.getFullPathName(), "MoonfoldSpaceDemo", launcher), InstallerStart::started);
+    EXPECT_EQ (launcher.installers, juce::StringArray (installer.getFullPathName()));
+
+    launcher.answer = false;
+    EXPECT_EQ (startVerifiedInstaller (true, installer.getFullPathName(), "MoonfoldSpaceDemo", launcher), InstallerStart::startFailed);
+    EXPECT_TRUE (installer.existsAsFile());
+
+    launcher.installers.clear();
+    EXPECT_EQ (startVerifiedInstaller (false, installer.getFullPathName(), "MoonfoldSpaceDemo", launcher), InstallerStart::verifyFailed);
+    EXPECT_TRUE (launcher.installers.isEmpty());
+    EXPECT_FALSE (folder.exists());
+}
+
+TEST_F (UpdateJobsFixture, PagesFallBackToTheHomePage)
+{
+    RecordingLauncher launcher;
+    EXPECT_TRUE (openPageOrHomePage (launcher, "https://tessaly.example/halvorn", "https://tessaly.example"));
+    EXPECT_TRUE (openPageOrHomePage (launcher, "", "https://tessaly.example"));
+    EXPECT_TRUE (openPageOrHomePage (launcher, "https://tessaly.example/$(id)", "https://tessaly.example"));
+    EXPECT_FALSE (openPageOrHomePage (launcher, "http://x.example", "http://tessaly.example"));
+    EXPECT_EQ (launcher.pages, juce::StringArray ({ "https://tessaly.example/halvorn", "https://tessaly.example", "https://tessaly.example" }));
+
+    // The real launcher refuses what the policy refuses, before any browser runs.
+    SystemLauncher system;
+    EXPECT_FALSE (system.openPage ("https://tessaly.example/\"$(touch x)\""));
+    EXPECT_FALSE (system.startInstaller (tmp.getChildFile ("missing.exe")));
+}
