@@ -2,6 +2,9 @@
 
 #include "MFRVProcessor.h"
 
+#include <cstring>
+#include <string>
+
 namespace mfrv
 {
 namespace
@@ -33,6 +36,69 @@ namespace
             return true;
 
         return trimmed.endsWith ("/>") && root.getFirstChildElement() == nullptr;
+    }
+
+    /** JUCE's XML parser recurses once per nested element and once per entity it
+        expands, so a small file with deep nesting or a self-referring entity would
+        overflow the stack. A preset is two levels deep and declares no entities:
+        refuse such text before it reaches the parser. */
+    bool isSafeToParse (const juce::String& text)
+    {
+        constexpr int maxDepth = 32;
+
+        if (text.containsIgnoreCase ("<!ENTITY"))
+            return false;
+
+        // Every character that matters here is ASCII, so the UTF-8 bytes will do.
+        const auto utf8 = text.toStdString();
+        const auto length = utf8.size();
+
+        const auto skipPast = [&utf8] (size_t from, const char* end)
+        {
+            const auto found = utf8.find (end, from);
+            return found == std::string::npos ? utf8.size() : found + std::strlen (end);
+        };
+
+        const auto startsWithAt = [&utf8] (size_t at, const char* prefix)
+        {
+            return utf8.compare (at, std::strlen (prefix), prefix) == 0;
+        };
+
+        int depth = 0;
+
+        for (auto i = utf8.find ('<'); i != std::string::npos; i = utf8.find ('<', i))
+        {
+            const auto next = i + 1 < length ? utf8[i + 1] : '\0';
+
+            if (startsWithAt (i, "<!--"))            i = skipPast (i + 4, "-->");
+            else if (startsWithAt (i, "<![CDATA["))  i = skipPast (i + 9, "]]>");
+            else if (next == '?')                    i = skipPast (i + 2, "?>");
+            else if (next == '!')                    i = skipPast (i + 2, ">");
+            else if (next == '/')                    { --depth; i = skipPast (i + 2, ">"); }
+            else
+            {
+                // An opening tag: find its end outside quoted attribute values.
+                char quote = 0;
+                auto end = i + 1;
+
+                for (; end < length; ++end)
+                {
+                    const auto c = utf8[end];
+
+                    if (quote != 0)                    { if (c == quote) quote = 0; }
+                    else if (c == '"' || c == '\'')    quote = c;
+                    else if (c == '>')                 break;
+                }
+
+                if (end >= length || utf8[end - 1] != '/')
+                    if (++depth > maxDepth)
+                        return false;
+
+                i = end;
+            }
+        }
+
+        return true;
     }
 
     bool hasUsableParam (const juce::XmlElement& root)
@@ -96,7 +162,7 @@ PresetFileResult readPresetFile (const juce::File& file, std::unique_ptr<juce::X
     // Parsed from the loaded text, never from the file: a file-based parser would
     // resolve DOCTYPE and SYSTEM entities relative to the file and read other files.
     const auto text = file.loadFileAsString();
-    auto parsed = juce::parseXML (text);
+    auto parsed = isSafeToParse (text) ? juce::parseXML (text) : nullptr;
 
     if (parsed == nullptr || ! endsWithRootClose (text, *parsed))
         return failure (file, name + " is damaged or incomplete, so it was not loaded.");
