@@ -190,6 +190,10 @@ FetchResult JobRunner::Job::fetchText (const juce::String& url, int maxBytes)
         body.flush();
     }
 
+    // A reply cut off by the network is a failed fetch, not a list to judge.
+    if (result.error.isEmpty() && reading->isError())
+        result.error = noAnswerText;
+
     closeStream();
 
     if (cancelled.load())
