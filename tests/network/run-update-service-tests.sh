@@ -10,8 +10,8 @@
 set -u
 
 skipCode=77
-binary="$1"
-service="$2"
+binary="$(realpath "$1")"
+service="$(realpath "$2")"
 shift 2
 
 skip()
@@ -22,10 +22,18 @@ skip()
 
 if [ -z "${HALVORN_TEST_NAMESPACE:-}" ]; then
     [ "$(id -u)" = 0 ] || skip "they need root for private namespaces and port 443"
-    for tool in unshare ip openssl xxd python3 mount; do
-        command -v "$tool" >/dev/null 2>&1 || skip "'$tool' is not installed"
-    done
+    command -v unshare >/dev/null 2>&1 || skip "'unshare' (util-linux) is not installed"
     unshare -m -n true 2>/dev/null || skip "private mount and network namespaces are not available"
+    for tool in ip:iproute2 openssl:openssl xxd:xxd python3:python3 mount:mount; do
+        if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
+            echo "update service tests need '${tool%%:*}' (Debian package ${tool##*:})"
+            exit 1
+        fi
+    done
+    if [ ! -d /etc/ssl/certs ]; then
+        echo "update service tests need /etc/ssl/certs (Debian package ca-certificates)"
+        exit 1
+    fi
     HALVORN_TEST_NAMESPACE=1 exec unshare -m -n --propagation private bash "$0" "$binary" "$service" "$@"
 fi
 
