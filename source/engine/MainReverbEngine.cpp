@@ -124,7 +124,7 @@ float* MainReverb::allocateLine (int numSamples) noexcept
 
         // Lines are placed 4096-byte aligned plus a different multiple of 64 bytes
         // each, so the sixteen write positions do not share cache sets.
-        const auto bytes = sizeof (float) * (size_t) numSamples;
+        const auto bytes = sizeof (float) * ((size_t) numSamples + 1);
         auto* raw = std::malloc (bytes + 8192);
 
         if (raw == nullptr)

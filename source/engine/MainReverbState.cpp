@@ -4,6 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #define HALVORN_MAIN_REVERB_SSE2 1
+ #include <emmintrin.h>
+ #include <xmmintrin.h>
+#else
+ #define HALVORN_MAIN_REVERB_SSE2 0
+#endif
+
 namespace
 {
 constexpr float pi = 3.1415927f;
@@ -303,7 +311,7 @@ void MainReverbState::clearUnits() noexcept
     for (auto& unit : delayUnits)
     {
         if (unit.buffer != nullptr)
-            std::memset (unit.buffer, 0, sizeof (float) * (size_t) unit.length);
+            std::memset (unit.buffer, 0, sizeof (float) * (size_t) (unit.length + 1));
 
         unit.allpassState = 0.0f;
     }
@@ -328,6 +336,8 @@ void MainReverbState::writeDelayBlock (DelayUnit& unit, const float* source) noe
         for (int i = 0; i < blockLength; ++i)
             buffer[(w - i) & unit.mask] = source[i];
     }
+
+    buffer[unit.length] = buffer[0];
 }
 
 void MainReverbState::readTap (DelayUnit& unit, float* destination, float newDelay, float gain, float rampStep) noexcept
@@ -402,73 +412,127 @@ void MainReverbState::lowPassBlock (OnePoleLowPass& filter, float coefficient, c
 }
 
 //==============================================================================
+#if HALVORN_MAIN_REVERB_SSE2
 void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) noexcept
 {
-    // Ramps and splits for all sixteen units side by side, sample by sample, so the
-    // cumulative additions of the ramps run in vector lanes.
-    alignas (16) float ramp[numUnits];
-    alignas (16) float steps[numUnits];
+    // Four units per vector lane group, sample by sample: the ramps, splits and
+    // interpolators of all sixteen reads run side by side. Each lane computes exactly
+    // what readTap computes for its unit, in the same order of operations.
+    constexpr int groups = numUnits / 4;
+
     alignas (16) int32_t positions[blockLength][numUnits];
+    alignas (16) int32_t tableIndexes[blockLength][numUnits];
     alignas (16) float etas[blockLength][numUnits];
+    alignas (16) float out[blockLength][numUnits];
 
-    for (int u = 0; u < numUnits; ++u)
-    {
-        ramp[u] = delayUnits[u].lastDelay;
-        steps[u] = (newDelays[u] - delayUnits[u].lastDelay) * 0.03125f;
-    }
-
-    // Every unit has the same length and moves its write position in step.
     const auto mask = delayUnits[0].mask;
     const auto* const coefficients = delayUnits[0].allpassCoefficients;
-    int32_t base[numUnits];
+    const auto maskVector = _mm_set1_epi32 (mask);
+    const auto scale = _mm_set1_ps (256.0f);
+    const auto rampStep = _mm_set1_ps (0.03125f);
 
-    for (int u = 0; u < numUnits; ++u)
-        base[u] = delayUnits[u].writeIndex;
+    __m128 ramp[groups], steps[groups];
+    __m128i base[groups];
+
+    for (int g = 0; g < groups; ++g)
+    {
+        const auto* u = delayUnits + 4 * g;
+        ramp[g] = _mm_setr_ps (u[0].lastDelay, u[1].lastDelay, u[2].lastDelay, u[3].lastDelay);
+        const auto target = _mm_loadu_ps (newDelays + 4 * g);
+        steps[g] = _mm_mul_ps (_mm_sub_ps (target, ramp[g]), rampStep);
+        base[g] = _mm_setr_epi32 (u[0].writeIndex, u[1].writeIndex, u[2].writeIndex, u[3].writeIndex);
+    }
 
     for (int i = 0; i < blockLength; ++i)
     {
-        int32_t k[numUnits];
+        const auto offset = _mm_set1_epi32 (i);
 
-        for (int u = 0; u < numUnits; ++u)
+        for (int g = 0; g < groups; ++g)
         {
-            ramp[u] = ramp[u] + steps[u];
-            const auto w = (int32_t) ramp[u];
-            const auto fraction = ramp[u] - (float) w;
-            k[u] = (int32_t) (fraction * 256.0f);
-            positions[i][u] = (((base[u] - i) & mask) + w) & mask;
+            ramp[g] = _mm_add_ps (ramp[g], steps[g]);
+            const auto whole = _mm_cvttps_epi32 (ramp[g]);
+            const auto fraction = _mm_sub_ps (ramp[g], _mm_cvtepi32_ps (whole));
+            const auto k = _mm_cvttps_epi32 (_mm_mul_ps (fraction, scale));
+            const auto start = _mm_and_si128 (_mm_sub_epi32 (base[g], offset), maskVector);
+            const auto p = _mm_and_si128 (_mm_add_epi32 (start, whole), maskVector);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (positions[i] + 4 * g), p);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (tableIndexes[i] + 4 * g), k);
         }
 
         for (int u = 0; u < numUnits; ++u)
-            etas[i][u] = coefficients[k[u]];
+            etas[i][u] = coefficients[tableIndexes[i][u]];
     }
 
-    // The interpolators: sixteen independent recursions interleaved sample by sample.
-    float y[numUnits];
+    // Every line keeps a copy of its first sample after its last, so the two samples a
+    // read uses are always neighbours in memory and load as one pair.
     const float* buffers[numUnits];
 
     for (int u = 0; u < numUnits; ++u)
-    {
-        y[u] = delayUnits[u].allpassState;
         buffers[u] = delayUnits[u].buffer;
+
+    __m128 y[groups];
+
+    for (int g = 0; g < groups; ++g)
+    {
+        const auto* u = delayUnits + 4 * g;
+        y[g] = _mm_setr_ps (u[0].allpassState, u[1].allpassState, u[2].allpassState, u[3].allpassState);
     }
+
+    auto loadPair = [] (const float* where) noexcept
+    {
+        return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (where)));
+    };
 
     for (int i = 0; i < blockLength; ++i)
     {
-        for (int u = 0; u < numUnits; ++u)
+        for (int g = 0; g < groups; ++g)
         {
-            const auto p = positions[i][u];
-            const auto q = (p + 1) & mask;
-            y[u] = (buffers[u][p] - y[u]) * etas[i][u] + buffers[u][q];
-            destinations[u][i] = y[u];
+            const auto* p = positions[i] + 4 * g;
+            const auto* b = buffers + 4 * g;
+            const auto pair0 = loadPair (b[0] + p[0]);
+            const auto pair1 = loadPair (b[1] + p[1]);
+            const auto pair2 = loadPair (b[2] + p[2]);
+            const auto pair3 = loadPair (b[3] + p[3]);
+            const auto low = _mm_unpacklo_ps (pair0, pair1);  // p0 p1 q0 q1
+            const auto high = _mm_unpacklo_ps (pair2, pair3); // p2 p3 q2 q3
+            const auto older = _mm_movelh_ps (low, high);
+            const auto oldest = _mm_movehl_ps (high, low);
+            const auto eta = _mm_load_ps (etas[i] + 4 * g);
+            y[g] = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (older, y[g]), eta), oldest);
+            _mm_store_ps (out[i] + 4 * g, y[g]);
+        }
+    }
+
+    // Back to one block per unit.
+    for (int i = 0; i < blockLength; i += 4)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            auto r0 = _mm_load_ps (out[i] + 4 * g);
+            auto r1 = _mm_load_ps (out[i + 1] + 4 * g);
+            auto r2 = _mm_load_ps (out[i + 2] + 4 * g);
+            auto r3 = _mm_load_ps (out[i + 3] + 4 * g);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (destinations[4 * g] + i, r0);
+            _mm_storeu_ps (destinations[4 * g + 1] + i, r1);
+            _mm_storeu_ps (destinations[4 * g + 2] + i, r2);
+            _mm_storeu_ps (destinations[4 * g + 3] + i, r3);
         }
     }
 
     for (int u = 0; u < numUnits; ++u)
     {
-        delayUnits[u].allpassState = y[u];
+        delayUnits[u].allpassState = out[blockLength - 1][u];
         delayUnits[u].lastDelay = newDelays[u];
     }
 }
+#else
+void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) noexcept
+{
+    for (int u = 0; u < numUnits; ++u)
+        readTap (delayUnits[u], destinations[u], newDelays[u], 1.0f, 0.03125f);
+}
+#endif
 
 //==============================================================================
 void MainReverbState::processType5 (const float* inLeft, const float* inRight,
@@ -615,10 +679,35 @@ void MainReverbState::runBlockStep() noexcept
     std::memcpy (feedbackBlock[0], xL, sizeof (Block));
     std::memcpy (feedbackBlock[1], xR, sizeof (Block));
 
-    highPassBlock (lowCutFilters[0], xL, xL);
-    highPassBlock (lowCutFilters[1], xR, xR);
-    lowPassBlock (highCutFilters[0], highCutCoefficient, xL, xL);
-    lowPassBlock (highCutFilters[1], highCutCoefficient, xR, xR);
+    // Low Cut then High Cut on both channels: highPassBlock and lowPassBlock fused into
+    // one pass, so the four recursions overlap; each value is formed as they form it.
+    {
+        auto& hpL = lowCutFilters[0];
+        auto& hpR = lowCutFilters[1];
+        auto hpStateL = hpL.state, hpStateR = hpR.state;
+        auto lpStateL = highCutFilters[0].state, lpStateR = highCutFilters[1].state;
+        const auto a = highCutCoefficient;
+        const auto keep = 1.0f - a;
+
+        for (int j = 0; j < blockLength; ++j)
+        {
+            const auto inL = xL[j];
+            const auto inR = xR[j];
+            const auto yL = inL * hpL.b + hpStateL;
+            const auto yR = inR * hpR.b + hpStateR;
+            hpStateL = inL * hpL.c - yL * hpL.a;
+            hpStateR = inR * hpR.c - yR * hpR.a;
+            lpStateL = lpStateL * keep + a * yL;
+            lpStateR = lpStateR * keep + a * yR;
+            xL[j] = lpStateL;
+            xR[j] = lpStateR;
+        }
+
+        hpL.state = hpStateL;
+        hpR.state = hpStateR;
+        highCutFilters[0].state = lpStateL;
+        highCutFilters[1].state = lpStateR;
+    }
 
     for (int j = 0; j < blockLength; ++j)
     {

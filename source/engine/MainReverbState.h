@@ -33,6 +33,8 @@ struct MainReverbState
         of the allpass interpolator that reads it. */
     struct DelayUnit
     {
+        /** length + 1 samples: the last repeats the first, so that the two neighbours a
+            read takes never wrap (writeDelayBlock keeps it so). */
         float* buffer = nullptr;
         int32_t length = 0;
         int32_t mask = 0;

@@ -167,7 +167,7 @@ TEST (MainReverbState, SameValueTwiceAppliesOnceAndReservedChangesNothing)
 struct TestUnit
 {
     explicit TestUnit (int length)
-        : line ((size_t) length, 0.0f)
+        : line ((size_t) length + 1, 0.0f)
     {
         unit.buffer = line.data();
         unit.length = length;
@@ -213,7 +213,8 @@ TEST (MainReverbPrimitives, WriteStoresAtDecreasingIndexesAcrossTheWrap)
         for (int i = 0; i < 32; ++i)
             EXPECT_EQ (t.line[(size_t) ((start - i) & 255)], (float) (i + 1)) << start << " " << i;
 
-        EXPECT_EQ (std::count (t.line.begin(), t.line.end(), 0.0f), 256 - 32);
+        EXPECT_EQ (std::count (t.line.begin(), t.line.begin() + 256, 0.0f), 256 - 32);
+        EXPECT_EQ (t.line[256], t.line[0]) << "the copy after the end";
     }
 }
 
@@ -295,6 +296,8 @@ TEST (MainReverbPrimitives, BatchedReadsEqualSingleReadsInOrder)
         for (int i = 0; i < batched.delayUnits[u].length; i += 7)
             batched.delayUnits[u].buffer[i] = single.delayUnits[u].buffer[i] = noise (random);
 
+        auto& line = batched.delayUnits[u];
+        line.buffer[line.length] = single.delayUnits[u].buffer[line.length] = line.buffer[0];
         batched.delayUnits[u].allpassState = single.delayUnits[u].allpassState = noise (random);
         batched.delayUnits[u].lastDelay = single.delayUnits[u].lastDelay = delays (random);
     }
