@@ -34,3 +34,15 @@ double tailSeconds (const EngineParameters& parameters) noexcept
 
     return std::clamp (effectiveDecaySeconds (parameters) + preDelayMs (parameters) / 1000.0, 1.0, 60.0);
 }
+
+CoreParams makeCoreParams (const EngineParameters& parameters) noexcept
+{
+    CoreParams core;
+    core.size = mfrv::clampFinite (parameters.size, 0.0f, 1.0f);
+    core.decay = mfrv::clampFinite (parameters.decay, 0.0f, 1.0f);
+    core.drift = mfrv::clampFinite (parameters.drift, 0.0f, 1.0f);
+    core.tone = mfrv::clampFinite (parameters.tone, 0.0f, 1.0f);
+    core.feedback = mfrv::feedbackForDecayTime (parameters.size, mfrv::decayToSeconds (parameters.decay));
+    core.infinite = isInfinite (parameters);
+    return core;
+}
