@@ -39,7 +39,6 @@ MFRVProcessor::BusesProperties MFRVProcessor::makeBuses()
 MFRVProcessor::MFRVProcessor()
     : juce::AudioProcessor (makeBuses()),
       valueTreeState (*this, nullptr, stateType, mfrv::createParameterLayout()),
-      undoHistory (processorLock),
       midiLearn (valueTreeState, processorLock)
 {
     for (auto* p : getParameters())
@@ -217,13 +216,13 @@ juce::ValueTree MFRVProcessor::copyCompleteState()
 
 juce::String MFRVProcessor::getUserPresetName() const
 {
-    const juce::ScopedLock lock (processorLock);
+    const juce::ScopedLock lock (presetNameLock);
     return userPresetName;
 }
 
 void MFRVProcessor::setUserPresetName (const juce::String& name)
 {
-    const juce::ScopedLock lock (processorLock);
+    const juce::ScopedLock lock (presetNameLock);
     userPresetName = name;
 }
 

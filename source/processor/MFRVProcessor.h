@@ -19,13 +19,18 @@
       hostBpm and the engine's meters, feeds MIDI learn its lock-free queue, and
       takes no lock.
     - Hosts may call the state and program functions on any thread. currentProgram,
-      activeCompareSlot and hostBpm are atomics. processorLock guards userPresetName,
-      every edit of ours to the parameter tree (the MIDI mappings element, and the
-      copy taken for a session or preset file), the undo stacks of both compare
-      slots and the MIDI mappings. It is never taken on the audio thread and never
-      held while calling setValueNotifyingHost (JUCE's replaceState notifies the
-      host, so it runs outside the lock under the tree state's own lock; MIDI learn
-      leaves the tree alone meanwhile).
+      activeCompareSlot and hostBpm are atomics. processorLock guards every edit of
+      ours to the parameter tree (the MIDI mappings element, and the copy taken for
+      a session or preset file), the MIDI mappings and the stored slot's undo
+      stacks. It is never taken on the audio thread and never held while calling
+      setValueNotifyingHost (JUCE's replaceState notifies the host, so it runs
+      outside the lock under the tree state's own lock; MIDI learn leaves the tree
+      alone meanwhile).
+    - userPresetName (presetNameLock) and the live undo stacks (the history's own
+      lock) sit behind locks that are held only around their own data and take
+      nothing else: the undo history reads the tag from inside JUCE's gesture
+      callbacks, with the parameter's listener lock held, while replaceState takes
+      that listener lock under the tree state's lock.
     - compareLock guards the stored compare slot and every write of
       activeCompareSlot. It is never held together with processorLock.
 
@@ -94,8 +99,8 @@ public:
     std::unique_ptr<juce::XmlElement> createPresetXml();
 
 private:
-    juce::CriticalSection processorLock;
-    juce::String userPresetName;       // guarded by processorLock
+    juce::CriticalSection processorLock, presetNameLock;
+    juce::String userPresetName;       // guarded by presetNameLock
 
 public:
     juce::AudioProcessorValueTreeState valueTreeState;
@@ -106,7 +111,7 @@ private:
 
 public:
     std::atomic<int> currentProgram { 0 };
-    mfrv::UndoHistory undoHistory;     // its stacks are guarded by processorLock
+    mfrv::UndoHistory undoHistory;
     MidiLearnManager midiLearn;        // its mappings are guarded by processorLock
     std::atomic<int> activeCompareSlot { 0 };
 

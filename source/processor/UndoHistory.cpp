@@ -14,10 +14,6 @@ bool UndoHistory::Snapshot::operator== (const Snapshot& other) const noexcept
     return true;
 }
 
-UndoHistory::UndoHistory() : stackLock (ownLock) {}
-
-UndoHistory::UndoHistory (juce::CriticalSection& lockForStacks) : stackLock (lockForStacks) {}
-
 UndoHistory::~UndoHistory()
 {
     for (auto* p : parameters)

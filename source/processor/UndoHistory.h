@@ -14,9 +14,10 @@ namespace mfrv
     processor commits before changing many parameters at once. Undo and redo put
     a snapshot back through the parameters, each inside a change gesture.
 
-    The stacks are guarded by a lock that the owner may share (the processor
-    passes its own). Hooks and parameters are never called with that lock held,
-    so the lock is never held across setValueNotifyingHost. */
+    The stacks are guarded by a lock of their own that is held only around work
+    on the vectors: no hook, parameter or other lock is ever called or taken with
+    it held. Gesture callbacks arrive with JUCE's listener lock of the parameter
+    held, so anything else here would risk a lock-order deadlock. */
 class UndoHistory final : public juce::AudioProcessorParameter::Listener
 {
 public:
@@ -49,8 +50,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedSuppress)
     };
 
-    UndoHistory();
-    explicit UndoHistory (juce::CriticalSection& lockForStacks);
+    UndoHistory() = default;
     ~UndoHistory() override;
 
     /** Appends a parameter to the list and listens to its gestures. */
@@ -85,8 +85,7 @@ public:
 private:
     static int findDifferentEntry (const std::vector<Snapshot>& stack, const Snapshot& live);
 
-    juce::CriticalSection ownLock;
-    juce::CriticalSection& stackLock;
+    juce::CriticalSection stackLock;
 
     std::function<juce::String()> getTag;
     std::function<void (const juce::String&)> setTag;
