@@ -480,7 +480,9 @@ void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) 
 
     auto loadPair = [] (const float* where) noexcept
     {
-        return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (where)));
+        double pair;
+        std::memcpy (&pair, where, sizeof (pair)); // any alignment; one 8-byte load
+        return _mm_castpd_ps (_mm_set_sd (pair));
     };
 
     for (int i = 0; i < blockLength; ++i)
