@@ -324,8 +324,9 @@ TEST_F (UpdateJobsFixture, CancellingAReverificationDoesNotWaitForTheHash)
     runner.cancelJob();
     const auto waited = juce::Time::getMillisecondCounterHiRes() - started;
 
+    // Hashing the whole file takes well over a second; a stopped hash ends at once.
     EXPECT_TRUE (finished);
-    EXPECT_LT (waited, 2000.0);
+    EXPECT_LT (waited, 500.0);
     pumpMessagesFor (30);
     EXPECT_TRUE (listener.events.isEmpty());
 }
