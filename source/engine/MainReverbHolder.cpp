@@ -3,6 +3,7 @@
 #include "processor/ParameterMappings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -112,4 +113,25 @@ void MainReverbHolder::process (float* left, float* right, int numSamples) noexc
 
     float* channels[2] { left, right };
     engine->process (channels, channels, numSamples, sampleRate, (double) fixedTempo);
+}
+
+double MainReverbHolder::transitSeconds (float size) noexcept
+{
+    // The taps fall geometrically from the Delay by the fixed spacing factor; a pass
+    // takes half of all sixteen (the two chains share the energy), 33 samples per read
+    // and one block, at any rate nearly the same time.
+    constexpr double spacing = 0.92363465;
+    const auto sumOverDelay = (1.0 - std::pow (spacing, 16.0)) / (1.0 - spacing);
+    const auto delaySeconds = (double) mfrv::sizeToMilliseconds (size) / 1000.0;
+    return sumOverDelay * 0.5 * delaySeconds + (32.0 + 8.0 * 33.0) / 48000.0;
+}
+
+double MainReverbHolder::ringOutSeconds (float size, float feedback) noexcept
+{
+    const auto f = std::isfinite (feedback) ? std::clamp (feedback, 0.0f, 0.995f) : 0.0f;
+    const auto loopGain = (double) (f * 0.0091f * 100.0f + 1.0e-7f);
+    const auto pass = transitSeconds (size);
+    const auto perPass = pass * 60.0 / (-20.0 * std::log10 (loopGain));
+    const auto decay = (double) mfrv::decayTimeForFeedback (size, f);
+    return 1.15 * (pass + std::max (decay, perPass));
 }

@@ -27,6 +27,17 @@ public:
 
     static constexpr float fixedTempo = 120.0f;
 
+    /** Seconds from an input to the bulk of its wet energy at a size: one pass through
+        the input line and the seven stages (about 4.71 times the Delay, plus the block
+        and read offsets). */
+    static double transitSeconds (float size) noexcept;
+
+    /** Seconds until the wet output has fallen about 60 dB after the input stops, at a
+        size and a frame feedback value (0..0.995): the transit plus the longer of the
+        decay time of that feedback and 60 dB at the loop's loss per pass, with 15 %
+        more for the slower end of a dense tail. */
+    static double ringOutSeconds (float size, float feedback) noexcept;
+
 private:
     static constexpr int numParameters = MainReverbState::numParameters;
 

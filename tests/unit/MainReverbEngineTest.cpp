@@ -347,6 +347,58 @@ TEST (MainReverbEngine, DecayFollowsTheDecayTimeOfItsFeedback)
     }
 }
 
+/** Seconds from a short burst until its backward-integrated energy is 60 dB down. */
+double measureRingOutSeconds (float size, float feedback, double renderSeconds)
+{
+    MainReverbHolder holder;
+    holder.prepare (48000.0, chunk);
+    holder.setParams (makeParams (size, 0.5f, feedback));
+    runSilence (holder, 48000 * 6);
+
+    std::mt19937 random (4);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    const auto total = (int) (48000.0 * renderSeconds);
+    const auto out = render (holder, total, [&] (int i, float& l, float& r)
+    {
+        l = i < chunk ? noise (random) : 0.0f;
+        r = i < chunk ? noise (random) : 0.0f;
+    });
+
+    std::vector<double> remaining ((size_t) total);
+    double sum = 0.0;
+
+    for (int i = total - 1; i >= 0; --i)
+    {
+        sum += (double) out.left[(size_t) i] * out.left[(size_t) i] + (double) out.right[(size_t) i] * out.right[(size_t) i];
+        remaining[(size_t) i] = sum;
+    }
+
+    for (int i = 0; i < total; ++i)
+        if (remaining[(size_t) i] <= remaining[0] * 1e-6)
+            return i / 48000.0;
+
+    return renderSeconds;
+}
+
+TEST (MainReverbEngine, RingOutEstimateCoversTheMeasuredTail)
+{
+    // The wet energy of a large size arrives several seconds late, and its passes are
+    // seconds apart: the estimate must cover the measured tail without overshooting far.
+    struct Case { float size, feedback; };
+
+    for (auto c : { Case { 0.0f, 0.18f }, Case { 0.0f, 0.9454f }, Case { 0.5f, 0.57f }, Case { 0.75f, 0.1f },
+                    Case { 1.0f, 0.025f }, Case { 1.0f, 0.2245f } })
+    {
+        const auto estimate = MainReverbHolder::ringOutSeconds (c.size, c.feedback);
+        const auto measured = measureRingOutSeconds (c.size, c.feedback, estimate * 1.5 + 2.0);
+        EXPECT_GE (estimate, measured) << "size " << c.size << " feedback " << c.feedback;
+        EXPECT_LE (estimate, measured * 1.6) << "size " << c.size << " feedback " << c.feedback;
+    }
+
+    EXPECT_NEAR (MainReverbHolder::transitSeconds (1.0f), 9.43, 0.01);
+    EXPECT_NEAR (MainReverbHolder::transitSeconds (0.0f), 0.713, 0.002);
+}
+
 TEST (MainReverbEngine, FreezeLosesWhatItsLoopGainImpliesPerPass)
 {
     // Frozen: loop gain 0.9100001, no modulation, high cut open. A burst's energy comes
