@@ -299,10 +299,13 @@ TEST_F (UpdateServiceTest, ListFaultsEndTheCheckWithTheirMessage)
     EXPECT_EQ (listener.events.joinIntoString (","), "rejected:the update list's signature does not verify");
     expectOneRequest (takeRequests(), listPath, true);
 
-    // No server at the address.
-    run (runner, listener, [request = checkRequest ("https://offline.halvorn.test" + listPath)] (JobRunner::Job& job) { runCheckJob (request, job); });
-    EXPECT_EQ (listener.events, juce::StringArray ("checkFailed:no answer from the update server (are you online?)"));
-    EXPECT_TRUE (takeRequests().empty());
+    // No server at the address, and a server whose certificate does not name the host.
+    for (const auto* host : { "https://offline.halvorn.test", "https://mismatch.halvorn.test" })
+    {
+        run (runner, listener, [request = checkRequest (host + listPath)] (JobRunner::Job& job) { runCheckJob (request, job); });
+        EXPECT_EQ (listener.events, juce::StringArray ("checkFailed:no answer from the update server (are you online?)")) << host;
+        EXPECT_TRUE (takeRequests().empty()) << host;
+    }
 }
 
 TEST_F (UpdateServiceTest, DownloadFaultsDeleteTheDownloadAndSayWhy)

@@ -79,7 +79,8 @@ mkdir certs
 cp ca.pem certs/ca-certificates.crt
 cp ca.pem certs/halvorn-test-ca.pem
 openssl rehash certs >/dev/null 2>&1 || true
-printf '127.0.0.1 localhost %s\n127.0.0.2 offline.halvorn.test\n' "$hosts" > hosts
+# mismatch.halvorn.test reaches the service but is not named in its certificate.
+printf '127.0.0.1 localhost %s mismatch.halvorn.test\n127.0.0.2 offline.halvorn.test\n' "$hosts" > hosts
 printf 'nameserver 127.0.0.1\n' > resolv.conf
 mount --bind certs /etc/ssl/certs || exit 1
 mount --bind hosts /etc/hosts || exit 1
