@@ -524,8 +524,17 @@ void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) 
 
     for (int u = 0; u < numUnits; ++u)
     {
-        delayUnits[u].allpassState = out[blockLength - 1][u];
-        delayUnits[u].lastDelay = newDelays[u];
+        auto& unit = delayUnits[u];
+        unit.allpassState = out[blockLength - 1][u];
+        unit.lastDelay = newDelays[u];
+
+        // The next block reads about the same delay one block further on: fetch those
+        // 33 samples now, so that long lines at high rates do not wait on memory.
+        const auto next = ((unit.writeIndex - blockLength - (blockLength - 1)) + (int32_t) newDelays[u]) & mask;
+        const auto* const region = reinterpret_cast<const char*> (unit.buffer + next);
+        _mm_prefetch (region, _MM_HINT_T0);
+        _mm_prefetch (region + 64, _MM_HINT_T0);
+        _mm_prefetch (region + 128, _MM_HINT_T0);
     }
 }
 #else
