@@ -1,14 +1,34 @@
-// The frame's handle on one reverb engine: prepared for the rate, fed CoreParams
-// once per block, run in place on the wet path. Outputs silence until its
-// engine is in.
+// The engine frame's handle on the shimmer reverb: creates the engine on the first
+// prepare, turns CoreParams into the engine's parameters once per block and runs it in place.
 #pragma once
 
 #include "CoreParams.h"
+#include "ShimmerReverb.h"
+#include "ShimmerState.h"
+
+#include <memory>
 
 class ShimmerHolder
 {
 public:
+    ShimmerHolder();
+    ~ShimmerHolder();
+
+    /** Creates the engine on the first call (allocates); a new rate clears the
+        state and resizes its lines here rather than on the first audio block. */
     void prepare (double sampleRate, int blockSize);
+
+    /** Follows size, decay, drift and tone; sends only the values that changed. */
     void setParams (const CoreParams& params) noexcept;
+
+    /** Replaces both channels by the shimmer's wet signal, 16 samples late. */
     void process (float* left, float* right, int numSamples) noexcept;
+
+    /** The engine, or nullptr before the first prepare. */
+    ShimmerReverb* getEngine() noexcept { return engine.get(); }
+
+private:
+    std::unique_ptr<ShimmerReverb> engine;
+    float wanted[ShimmerParam::count];
+    float sent[ShimmerParam::count];
 };

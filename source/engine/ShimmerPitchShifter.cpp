@@ -1,0 +1,143 @@
+#include "ShimmerPitchShifter.h"
+
+#include <cmath>
+
+namespace shimmer
+{
+namespace
+{
+    constexpr float pi = 3.14159265f;
+
+    float smoothingFor (float rate, float blockSize) noexcept
+    {
+        return 1.0f - std::exp (-1000.0f / (rate / blockSize * 200.0f));
+    }
+} // namespace
+
+void PitchShifter::construct (float rate)
+{
+    sampleRate = rate;
+    blockSize = static_cast<float> (blockLength);
+    smoothing = smoothingFor (rate, blockSize);
+    windowMs = 149.25f;
+    window = std::floor (windowMs * rate / 1000.0f);
+    baseMs = 5.0f;
+    base = baseMs * rate / 1000.0f;
+    jitterDepth = 3.0f * rate / 1000.0f;   // kept in samples for the engine's life
+    seed = 1235;
+    phase[0] = 0.0f;
+    phase[1] = 0.5f;
+    direction = -1.0f;
+    updateIncrement();
+    line.setLength (lineLengthFor (rate));
+}
+
+int PitchShifter::lineLengthFor (float rate) const noexcept
+{
+    // The longest grain delay (base + window + jitter) plus the interpolation's
+    // second sample, with a little room.
+    const float longest = (baseMs + windowMs) * rate / 1000.0f + std::abs (jitterDepth) + 2.0f;
+    return static_cast<int> (std::ceil (longest)) + 2 * blockLength;
+}
+
+void PitchShifter::updateIncrement() noexcept
+{
+    const float ratio = std::exp (semitones * 0.05776f);
+    increment = window > 0.0f ? (ratio * direction - 1.0f) / window : 0.0f;
+}
+
+void PitchShifter::setPitch (float st) noexcept
+{
+    semitones = st;
+    updateIncrement();
+    base = baseMs * sampleRate / 1000.0f;
+}
+
+void PitchShifter::setDirection (float x) noexcept
+{
+    direction = x > 0.5f ? -1.0f : 1.0f;
+    updateIncrement();
+}
+
+void PitchShifter::setWindowMs (float ms) noexcept
+{
+    windowMs = ms;
+    window = std::floor (ms * sampleRate / 1000.0f);
+    updateIncrement();
+}
+
+void PitchShifter::setSampleRate (float rate)
+{
+    if (rate == sampleRate)
+        return;
+
+    sampleRate = rate;
+    window = std::floor (windowMs * rate / 1000.0f);
+    updateIncrement();
+    base = baseMs * rate / 1000.0f;
+    smoothing = smoothingFor (rate, blockSize);
+    line.setLength (lineLengthFor (rate));
+}
+
+void PitchShifter::clear() noexcept
+{
+    line.clear();
+    phase[0] = 0.0f;
+    phase[1] = 0.5f;
+}
+
+float PitchShifter::grainWindow (float grainPhase) noexcept
+{
+    return std::cos ((grainPhase - 0.5f) * pi);
+}
+
+void PitchShifter::process (float* block) noexcept
+{
+    smoothedWindow += (window - smoothedWindow) * smoothing;
+    smoothedBase += (base - smoothedBase) * smoothing;
+
+    float out[blockLength] {};
+    const float* data = line.buffer.data();
+    const int mask = line.mask;
+    const int start = line.writeIndex;
+
+    for (int g = 0; g < 2; ++g)
+    {
+        float p = phase[g];
+        float j = jitter[g];
+        int position = start;
+
+        for (int k = 0; k < blockLength; ++k)
+        {
+            p += increment;
+
+            if (p >= 1.0f)
+            {
+                seed = seed * 214013u + 2531011u;
+                j = static_cast<float> (static_cast<int32_t> (seed)) * 4.656612873e-10f * jitterDepth;
+                p -= 1.0f;
+            }
+
+            if (p < 0.0f)
+            {
+                seed = seed * 214013u + 2531011u;
+                j = static_cast<float> (static_cast<int32_t> (seed)) * 4.656612873e-10f * jitterDepth;
+                p += 1.0f;
+            }
+
+            const float t = j + smoothedBase + smoothedWindow - p * smoothedWindow;
+            const int n = static_cast<int> (t);
+            const float f = t - static_cast<float> (n);
+            const int i = (position + n) & mask;
+            out[k] += grainWindow (p) * ((1.0f - f) * data[i] + f * data[(i + 1) & mask]);
+            position = (position - 1) & mask;
+        }
+
+        phase[g] = p;
+        jitter[g] = j;
+    }
+
+    for (int k = 0; k < blockLength; ++k)
+        block[k] = out[k];
+}
+} // namespace shimmer

@@ -1,0 +1,413 @@
+#include "ShimmerState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    struct ChainSetup
+    {
+        int stageCount;
+        float ms[8];
+        float rate;           // construction rate, Hz
+        float rateSpread;
+        float depthPerUnitMs;
+    };
+
+    const ChainSetup chainSetups[ShimmerState::numChains] = {
+        { 4, { 60.0f, 62.0f, 67.2f, 75.6f }, 0.7f, 1.047f, 2.0f },
+        { 4, { 60.2f, 63.0f, 69.0f, 78.2f }, 0.7f, 1.047f, 2.0f },
+        { 4, { 60.6f, 64.2f, 71.0f, 81.0f }, 0.7f, 1.047f, 2.0f },
+        { 4, { 2.0f * 30.6f, 2.0f * 32.8f, 2.0f * 36.6f, 2.0f * 42.0f }, 0.7f, 1.047f, 2.0f },
+        { 8, { 90.6f, 98.0f, 106.2f, 115.2f, 125.0f, 135.6f, 147.2f, 159.4f }, 0.43f, 1.0491f, 3.0f },
+        { 8, { 87.2f, 94.2f, 102.0f, 110.0f, 120.0f, 130.2f, 141.4f, 153.2f }, 0.43f, 1.0491f, 3.0f },
+    };
+
+    struct ParamRange
+    {
+        float min, max, defaultValue;
+        int kind;
+        int steps;
+    };
+
+    constexpr ParamRange paramRanges[ShimmerParam::count] = {
+        { 0.0f, 1.0f, 0.5f, 0, 0 },          // mix
+        { -12.0f, 12.0f, 12.0f, 0, 0 },      // pitch, semitones
+        { 0.0f, 1.0f, 0.0f, 0, 0 },          // feedback
+        { 0.0f, 0.99f, 0.91f, 0, 0 },        // diffusion
+        { 0.0f, 1.0f, 0.5f, 0, 0 },          // size
+        { 10.0f, 2000.0f, 10.0f, 0, 0 },     // lowCut, Hz
+        { 100.0f, 15000.0f, 8000.0f, 0, 0 }, // highCut, Hz
+        { 0.0f, 5.0f, 0.5f, 0, 0 },          // modRate, Hz
+        { 0.0f, 1.0f, 0.3f, 0, 0 },          // modDepth
+        { 1.0f, 4.0f, 1.0f, 3, 4 },          // modeGroup
+        { 1.0f, 5.0f, 1.0f, 3, 5 },          // modeVariant
+        { 1.0f, 2.0f, 1.0f, 3, 2 },          // modeBank
+    };
+
+    constexpr float halfPi = 3.14159265f * 0.5f;
+    constexpr float mixA = 0.70710677f;
+    constexpr float mixB = -0.70710677f;
+} // namespace
+
+ShimmerState::ShimmerState()
+{
+    sampleRate = 44100.0f;
+    smoothingMs = 200.0f;
+    lowCutFloor = 30.0f;
+    ringPos = 0;
+    dcOffset[0] = dcOffset[1] = 1.0e-15f;
+
+    pitchShifter.construct (44100.0f);
+
+    for (int i = 0; i < numChains; ++i)
+    {
+        const auto& setup = chainSetups[i];
+        chains[i].construct (44100.0f, setup.ms, setup.stageCount, setup.rate, setup.rateSpread, setup.depthPerUnitMs);
+    }
+
+    for (auto& line : blockDelays)
+        line.setLength (20000);
+
+    const float p = 2.0f * 44100.0f * 0.006366203f;
+    const float f = (1.0f - p) / (1.0f + p);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        emphasis[ch] = { 0.0f, f, 1.0f, 0.0f };
+        deemphasis[ch] = { f, 1.0f, 0.0f, 0.0f };
+        lowCut[ch] = { 0.0f, 1.0f, -1.0f, 0.0f };
+    }
+}
+
+void ShimmerState::initParams()
+{
+    for (int i = 0; i < ShimmerParam::count; ++i)
+    {
+        const auto& range = paramRanges[i];
+        params[i] = { range.min, range.max, range.defaultValue, -10000.0f, -1.0f, range.kind };
+    }
+
+    setSampleRate (48000);
+    mode = 0;
+
+    for (int i = 0; i < ShimmerParam::count; ++i)
+    {
+        const auto& info = params[i];
+        setParamNormalised (i, (info.defaultValue - info.min) / (info.max - info.min));
+    }
+}
+
+void ShimmerState::setParamNormalised (int index, float n)
+{
+    if (index < 0 || index >= ShimmerParam::count)
+        return;
+
+    auto& info = params[index];
+
+    if (n == info.normalised)
+        return;
+
+    info.normalised = n;
+    const int steps = paramRanges[index].steps;
+
+    if (steps > 0)
+    {
+        const int stepped = std::max (static_cast<int> (std::ceil (n * static_cast<float> (steps))) - 1, 0);
+
+        if (index == ShimmerParam::modeGroup)
+            groupIndex = stepped;
+        else if (index == ShimmerParam::modeVariant)
+            variantIndex = stepped;
+        else
+            bankIndex = stepped;
+    }
+    else
+    {
+        info.value = info.min + (info.max - info.min) * n;
+    }
+
+    applyParam (index);
+}
+
+void ShimmerState::applyLowCut() noexcept
+{
+    const float corner = std::max (params[ShimmerParam::lowCut].value, lowCutFloor);
+    const float p = 2.0f * sampleRate / (6.28318f * corner);
+    const float a = (1.0f - p) / (1.0f + p);
+
+    for (auto& filter : lowCut)
+    {
+        filter.a = a;
+        filter.b = 1.0f;
+        filter.c = -1.0f;
+    }
+}
+
+void ShimmerState::applyHighCut() noexcept
+{
+    highCutCoef = 1.0f - std::exp (-6.2831855f * params[ShimmerParam::highCut].value / sampleRate);
+}
+
+void ShimmerState::applyParam (int index)
+{
+    const float v = params[index].value;
+
+    switch (index)
+    {
+        case ShimmerParam::mix:
+        {
+            const float angle = v * halfPi;
+            wetGain = static_cast<float> (std::sin (static_cast<double> (angle)));
+            dryGain = static_cast<float> (std::cos (static_cast<double> (angle)));
+            break;
+        }
+        case ShimmerParam::pitch:
+            pitchShifter.setPitch (v);
+            break;
+        case ShimmerParam::feedback:
+            feedbackGain = v * 0.9999f + 0.0001f;
+            break;
+        case ShimmerParam::diffusion:
+            for (auto& chain : chains)
+                chain.setCoefficient (v);
+            break;
+        case ShimmerParam::size:
+        {
+            const float f = 0.1f + 0.9f * v;
+
+            for (auto& chain : chains)
+                chain.setSizeFactor (f);
+
+            updateDelayLengths();
+            break;
+        }
+        case ShimmerParam::lowCut:
+            applyLowCut();
+            break;
+        case ShimmerParam::highCut:
+            applyHighCut();
+            break;
+        case ShimmerParam::modRate:
+            for (int i = 0; i < numChains; ++i)
+                chains[i].setRate (i < 4 ? v * std::pow (1.0673f, static_cast<float> (i)) : v);
+            break;
+        case ShimmerParam::modDepth:
+            for (auto& chain : chains)
+                chain.setDepth (v);
+            break;
+        case ShimmerParam::modeGroup:
+            selectMode();
+            applyParam (ShimmerParam::pitch);
+            reset();
+            break;
+        case ShimmerParam::modeVariant:
+        case ShimmerParam::modeBank:
+            selectMode();
+            break;
+        default:
+            break;
+    }
+}
+
+void ShimmerState::selectMode() noexcept
+{
+    int d = 2;
+
+    if (variantIndex == 0 || variantIndex == 2)
+    {
+        lowCutFloor = 30.0f;
+        pitchShifter.setDirection (variantIndex == 2 ? 0.0f : 1.0f);
+        d = 0;
+    }
+    else if (variantIndex == 1 || variantIndex == 3)
+    {
+        lowCutFloor = 30.0f;
+        pitchShifter.setDirection (variantIndex == 3 ? 0.0f : 1.0f);
+        d = 1;
+    }
+    else
+    {
+        lowCutFloor = 10.0f;
+    }
+
+    const int group = groupIndex >= 0 && groupIndex <= 2 ? groupIndex * 3 : 9;
+    mode = (bankIndex != 0 ? 12 : 0) + group + d;
+}
+
+void ShimmerState::updateDelayLengths() noexcept
+{
+    const float f = 0.1f + 0.9f * params[ShimmerParam::size].value;
+    blockDelayTarget[0] = sampleRate * 83.056f / 1000.0f * f;
+    blockDelayTarget[1] = sampleRate * 86.3f / 1000.0f * f;
+}
+
+void ShimmerState::setSampleRate (int rate)
+{
+    const float newRate = static_cast<float> (rate);
+
+    if (newRate == sampleRate)
+        return;
+
+    sampleRate = newRate;
+    reset();
+
+    for (int i = 0; i < numChains; ++i)
+    {
+        chains[i].setSampleRate (newRate);
+        chains[i].setStageTable (chainSetups[i].ms, chainSetups[i].stageCount);
+        // Start the stage lengths at the new rate's targets: gliding from the old
+        // rate's lengths would read far past the lines after a drop in rate.
+        chains[i].reset();
+    }
+
+    pitchShifter.setSampleRate (newRate);
+    updateDelayLengths();
+    applyLowCut();
+    applyHighCut();
+    blockSmoothing = 1.0f - std::exp (-1000.0f / (sampleRate * 0.0625f * 200.0f));
+}
+
+void ShimmerState::reset() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowCut[ch].state = 0.0f;
+        highCutState[ch] = 0.0f;
+        emphasis[ch].state = 0.0f;
+        deemphasis[ch].state = 0.0f;
+    }
+
+    std::fill (std::begin (ringL), std::end (ringL), 0.0f);
+    std::fill (std::begin (ringR), std::end (ringR), 0.0f);
+    std::fill (std::begin (loopL), std::end (loopL), 0.0f);
+    std::fill (std::begin (loopR), std::end (loopR), 0.0f);
+    std::fill (std::begin (feedbackL), std::end (feedbackL), 0.0f);
+    std::fill (std::begin (feedbackR), std::end (feedbackR), 0.0f);
+    std::fill (std::begin (scratch), std::end (scratch), 0.0f);
+
+    pitchShifter.clear();
+
+    for (auto& chain : chains)
+        chain.reset();
+
+    for (auto& line : blockDelays)
+        line.clear();
+}
+
+//==============================================================================
+void ShimmerState::processMode3 (ShimmerState& state, uint32_t& seed) noexcept
+{
+    state.preStage();
+    state.runChains (seed);
+
+    shimmer::processFirstOrder (state.deemphasis[0], state.loopL, state.loopL);
+    shimmer::processFirstOrder (state.deemphasis[1], state.loopR, state.loopR);
+
+    std::copy (std::begin (state.loopL), std::end (state.loopL), state.ringL);
+    std::copy (std::begin (state.loopR), std::end (state.loopR), state.ringR);
+
+    float* loops[2] = { state.loopL, state.loopR };
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        state.blockDelayLength[ch] += (state.blockDelayTarget[ch] - state.blockDelayLength[ch]) * state.blockSmoothing;
+        auto& line = state.blockDelays[ch];
+        line.write (loops[ch]);
+        line.read (loops[ch], state.blockDelayLength[ch]);
+        line.stepBack();
+    }
+
+    state.postStage();
+}
+
+void ShimmerState::runChains (uint32_t& seed) noexcept
+{
+    chains[0].process (seed, loopL, loopL);
+    chains[3].process (seed, loopL, loopL);
+    chains[1].process (seed, loopR, loopR);
+    chains[2].process (seed, loopR, loopR);
+    chains[4].process (seed, loopL, loopL);
+    chains[5].process (seed, loopR, loopR);
+}
+
+void ShimmerState::preStage() noexcept
+{
+    for (int k = 0; k < blockLength; ++k)
+    {
+        loopL[k] = ringL[k] + feedbackL[k] * feedbackGain;
+        loopR[k] = ringR[k] + feedbackR[k] * feedbackGain;
+    }
+
+    for (int k = 0; k < blockLength; ++k)
+    {
+        loopL[k] += dcOffset[0];
+        loopR[k] += dcOffset[1];
+    }
+
+    dcOffset[0] = -dcOffset[0];
+    dcOffset[1] = -dcOffset[1];
+
+    shimmer::processFirstOrder (lowCut[0], loopL, loopL);
+    shimmer::processFirstOrder (lowCut[1], loopR, loopR);
+    highCutBlock (0, loopL);
+    highCutBlock (1, loopR);
+    shimmer::processFirstOrder (emphasis[0], loopL, loopL);
+    shimmer::processFirstOrder (emphasis[1], loopR, loopR);
+}
+
+void ShimmerState::postStage() noexcept
+{
+    mixStereo (loopL, loopR, loopL, loopR, mixA, mixB);
+
+    auto& line = pitchShifter.getLine();
+    line.write (loopL);
+    pitchShifter.process (loopL);
+    line.stepBack();
+
+    mixStereo (loopL, loopR, feedbackR, feedbackL, mixA, mixB);
+}
+
+void ShimmerState::mixStereo (const float* x, const float* y, float* first, float* second, float a, float b) noexcept
+{
+    float ys[blockLength];
+
+    for (int k = 0; k < blockLength; ++k)
+    {
+        scratch[k] = a * x[k];
+        ys[k] = y[k];
+    }
+
+    for (int k = 0; k < blockLength; ++k)
+    {
+        first[k] = ys[k] * a + scratch[k];
+        second[k] = ys[k] * b + scratch[k];
+    }
+}
+
+void ShimmerState::highCutBlock (int channel, float* block) noexcept
+{
+    const float coefficient = highCutCoef;
+    const float keep = 1.0f - coefficient;
+    float y = highCutState[channel];
+
+    for (int k = 0; k < blockLength; ++k)
+    {
+        y = keep * y + coefficient * block[k];
+        block[k] = y;
+    }
+
+    highCutState[channel] = y;
+}
+
+bool ShimmerState::blockIsFinite() const noexcept
+{
+    // x - x is 0 for every finite x and NaN for infinities and NaNs.
+    float sum = 0.0f;
+
+    for (int k = 0; k < blockLength; ++k)
+        sum += (ringL[k] - ringL[k]) + (ringR[k] - ringR[k])
+             + (feedbackL[k] - feedbackL[k]) + (feedbackR[k] - feedbackR[k]);
+
+    return sum == 0.0f;
+}
