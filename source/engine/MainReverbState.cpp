@@ -535,6 +535,11 @@ void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) 
         _mm_prefetch (region, _MM_HINT_T0);
         _mm_prefetch (region + 64, _MM_HINT_T0);
         _mm_prefetch (region + 128, _MM_HINT_T0);
+
+        // And where the next block is written, last touched a whole line length ago.
+        const auto* const written = reinterpret_cast<const char*> (unit.buffer + ((unit.writeIndex - 2 * blockLength + 1) & mask));
+        _mm_prefetch (written, _MM_HINT_T0);
+        _mm_prefetch (written + 64, _MM_HINT_T0);
     }
 }
 #else
