@@ -98,6 +98,7 @@ public:
     /** The preset file's root element before the writer adds its attributes. */
     std::unique_ptr<juce::XmlElement> createPresetXml();
 
+    // Members in the order of construction (destruction runs in reverse).
 private:
     juce::CriticalSection processorLock, presetNameLock;
     juce::String userPresetName;       // guarded by presetNameLock

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
     using Mapping = MidiLearnManager::Mapping;
@@ -282,4 +285,33 @@ TEST (MidiLearn, BrokenMappingsFromASessionStayInertInTheList)
     EXPECT_FLOAT_EQ (value (p, "mix"), 0.35f);
     EXPECT_FLOAT_EQ (value (p, "duck"), 0.75f);
     EXPECT_FLOAT_EQ (value (p, "size"), 1.0f);   // any child counts as a mapping
+}
+
+TEST (MidiLearn, TheAudioThreadFeedsTheQueueWhileTheWindowRemaps)
+{
+    MFRVProcessor p;
+    learn (p, "mix", controllers ({ { 1, 1, 0 } }));
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        const auto midi = controllers ({ { 1, 1, 100 }, { 1, 2, 50 }, { 2, 1, 10 } });
+        while (! stop.load())
+            p.midiLearn.processMidi (midi);
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        learn (p, i % 2 == 0 ? "size" : "mix", controllers ({ { 1 + i % 2, 1 + i % 2, 0 } }));
+        p.midiLearn.timerCallback();
+        if (i % 20 == 0)
+            p.midiLearn.forgetParameter ("size");
+    }
+
+    stop = true;
+    audio.join();
+    p.midiLearn.timerCallback();
+
+    for (auto* param : p.getParameters())
+        EXPECT_TRUE (param->getValue() >= 0.0f && param->getValue() <= 1.0f);
 }
