@@ -412,8 +412,9 @@ juce::Result OfflineHost::prepare (double sampleRate, int maxBlockSize)
     const auto numChannels = juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
     work.setSize (numChannels, maxBlockSize, false, true, false);
 
-    // No release in between: a host may prepare an active plug-in again.
-    instance->setRateAndBufferSizeDetails (sampleRate, maxBlockSize);
+    // No release in between: a host may prepare an active plug-in again. (Setting
+    // the rate and block size on the instance first would make JUCE's VST3 hosting
+    // skip the new set-up, so prepareToPlay alone does it.)
     instance->prepareToPlay (sampleRate, maxBlockSize);
 
     playHead.setSampleRate (sampleRate);
@@ -543,6 +544,28 @@ juce::Result OfflineHost::loadStateFromFile (const juce::File& file)
 }
 
 //==============================================================================
+juce::MemoryBlock getComponentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (xml->hasTagName (stateTag))
+            if (auto* element = xml->getChildByName ("IComponent"))
+                component.fromBase64Encoding (element->getAllSubText());
+
+    return component;
+}
+
+juce::MemoryBlock makeHostState (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement xml (stateTag);
+    xml.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (xml, state);
+    return state;
+}
+
 juce::AudioChannelSet channelSetFor (int numChannels)
 {
     if (numChannels == 1)

@@ -140,6 +140,14 @@ private:
     JUCE_DECLARE_NON_COPYABLE (OfflineHost)
 };
 
+/** The plug-in's own part (its VST3 component state) of a state saved by
+    OfflineHost::saveState; empty when the state holds none. */
+juce::MemoryBlock getComponentState (const juce::MemoryBlock& hostState);
+
+/** A state for OfflineHost::restoreState that hands the plug-in exactly these
+    component bytes, e.g. a damaged or foreign blob. */
+juce::MemoryBlock makeHostState (const juce::MemoryBlock& componentState);
+
 /** A mono or stereo channel set; disabled for anything else. */
 juce::AudioChannelSet channelSetFor (int numChannels);
 } // namespace halvornhost
