@@ -43,9 +43,10 @@ public:
         gives each stage's delay for this block. */
     void advance (uint32_t& seed, float* delays) noexcept;
 
-    /** The rest of process, with the stages' taps already read: the allpass sums
-        through the stages, then every stage's write index steps back. */
-    void combine (const float* in, float* out, const float (*taps)[blockLength]) noexcept;
+    /** The rest of process, with the stages' taps already read (stage j's tap k at
+        taps[j][k * tapStride]): the allpass sums through the stages, then every
+        stage's write index steps back. */
+    void combine (const float* in, float* out, const float* const* taps, int tapStride) noexcept;
 
     int getStageCount() const noexcept { return stageCount; }
     ModulatedAllpass& getStage (int j) noexcept { return stages[j]; }

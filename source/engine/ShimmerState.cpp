@@ -323,12 +323,50 @@ void ShimmerState::processMode3 (ShimmerState& state, uint32_t& seed) noexcept
 
 void ShimmerState::runChains (uint32_t& seed) noexcept
 {
-    chains[0].process (seed, loopL, loopL);
-    chains[3].process (seed, loopL, loopL);
-    chains[1].process (seed, loopR, loopR);
-    chains[2].process (seed, loopR, loopR);
-    chains[4].process (seed, loopL, loopL);
-    chains[5].process (seed, loopR, loopR);
+    // The order in which the chains run, and the loop channel each one works on.
+    static constexpr int order[numChains] = { 0, 3, 1, 2, 4, 5 };
+    float* const loops[numChains] = { loopL, loopL, loopR, loopR, loopL, loopR };
+
+    if (! batchedReads)
+    {
+        for (int i = 0; i < numChains; ++i)
+            chains[order[i]].process (seed, loops[i], loops[i]);
+
+        return;
+    }
+
+    // Every stage reads only what earlier blocks wrote into its own line, and the walks
+    // depend on nothing but the seed; so the walks can run first (in chain order, as
+    // the seed requires), then all reads side by side, then the allpass sums.
+    float delays[numChains][shimmer::DiffuserChain::maxStages];
+
+    for (int i = 0; i < numChains; ++i)
+        chains[order[i]].advance (seed, delays[order[i]]);
+
+    shimmer::ModulatedAllpass* stages[maxChainStages];
+    float stageDelays[maxChainStages];
+    const float* taps[numChains][shimmer::DiffuserChain::maxStages];
+    int numStages = 0;
+
+    for (int c = 0; c < numChains; ++c)
+    {
+        for (int j = 0; j < chains[c].getStageCount(); ++j)
+        {
+            const int batch = numStages / shimmer::tapLanes;
+            const int lane = numStages % shimmer::tapLanes;
+            taps[c][j] = tapScratch + batch * blockLength * shimmer::tapLanes + lane;
+            stages[numStages] = &chains[c].getStage (j);
+            stageDelays[numStages] = delays[c][j];
+            ++numStages;
+        }
+    }
+
+    for (int first = 0; first < numStages; first += shimmer::tapLanes)
+        shimmer::readAllpassTaps (stages + first, stageDelays + first, numStages - first,
+                                  tapScratch + (first / shimmer::tapLanes) * blockLength * shimmer::tapLanes);
+
+    for (int i = 0; i < numChains; ++i)
+        chains[order[i]].combine (loops[i], loops[i], taps[order[i]], shimmer::tapLanes);
 }
 
 void ShimmerState::preStage() noexcept

@@ -107,8 +107,16 @@ public:
     shimmer::DiffuserChain chains[numChains];
     shimmer::BlockDelay blockDelays[2];
 
+    /** Off: the chains run one after the other, stage by stage, as written. On (the
+        default): all their reads are done side by side first; the result is the same. */
+    bool batchedReads = true;
+
 private:
     void applyLowCut() noexcept;
     void applyHighCut() noexcept;
     void runChains (uint32_t& seed) noexcept;
+
+    static constexpr int maxChainStages = numChains * shimmer::DiffuserChain::maxStages;
+    static constexpr int maxTapBatches = (maxChainStages + shimmer::tapLanes - 1) / shimmer::tapLanes;
+    float tapScratch[maxTapBatches * blockLength * shimmer::tapLanes];
 };

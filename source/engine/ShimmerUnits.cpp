@@ -136,7 +136,7 @@ void ModulatedAllpass::process (const float* in, float* out, float delay, float 
 {
     float taps[blockLength];
     readBlock (delay, taps);
-    combine (in, out, taps, coefficient);
+    combine (in, out, taps, 1, coefficient);
 }
 
 void ModulatedAllpass::readBlock (float delay, float* taps) noexcept
@@ -157,13 +157,13 @@ void ModulatedAllpass::readBlock (float delay, float* taps) noexcept
     line.state = v;
 }
 
-void ModulatedAllpass::combine (const float* in, float* out, const float* taps, float coefficient) noexcept
+void ModulatedAllpass::combine (const float* in, float* out, const float* taps, int tapStride, float coefficient) noexcept
 {
     float y[blockLength], w[blockLength];
 
     for (int k = 0; k < blockLength; ++k)
     {
-        y[k] = taps[k] - coefficient * in[k];
+        y[k] = taps[k * tapStride] - coefficient * in[k];
         w[k] = in[k] + coefficient * y[k];
     }
 
@@ -171,5 +171,74 @@ void ModulatedAllpass::combine (const float* in, float* out, const float* taps, 
         out[k] = y[k];
 
     line.write (w);
+}
+
+void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int count, float* taps) noexcept
+{
+    // Each lane reads the 17 samples data[i0 + 1] (older) down to data[i0 - 15] through
+    // a pointer p with p[-m] = data[i0 + 1 - m]; a window that wraps around its line is
+    // copied first. Unused lanes read silence.
+    static const float silence[blockLength + 1] {};
+    alignas (16) float wrapped[tapLanes][blockLength + 1];
+    const float* window[tapLanes];
+    alignas (16) float eta[tapLanes];
+    alignas (16) float v[tapLanes];
+    alignas (16) float previous[tapLanes];
+
+    count = std::min (count, tapLanes);
+
+    for (int l = 0; l < tapLanes; ++l)
+    {
+        if (l >= count)
+        {
+            window[l] = silence + blockLength;
+            eta[l] = 0.0f;
+            v[l] = 0.0f;
+            continue;
+        }
+
+        auto& line = stages[l]->line;
+        const auto split = splitDelay (delays[l]);
+        const int i0 = (line.writeIndex - blockLength + split.whole) & line.mask;
+        const float* data = line.buffer.data();
+
+        if (i0 >= blockLength - 1 && i0 < line.mask)
+        {
+            window[l] = data + i0 + 1;
+        }
+        else
+        {
+            for (int m = 0; m <= blockLength; ++m)
+                wrapped[l][blockLength - m] = data[(i0 + 1 - m) & line.mask];
+
+            window[l] = wrapped[l] + blockLength;
+        }
+
+        eta[l] = split.eta;
+        v[l] = line.state;
+    }
+
+    for (int l = 0; l < tapLanes; ++l)
+        previous[l] = window[l][0];
+
+    for (int k = 0; k < blockLength; ++k)
+    {
+        alignas (16) float current[tapLanes];
+
+        for (int l = 0; l < tapLanes; ++l)
+            current[l] = window[l][-(k + 1)];
+
+        float* out = taps + k * tapLanes;
+
+        for (int l = 0; l < tapLanes; ++l)
+        {
+            v[l] = eta[l] * (current[l] - v[l]) + previous[l];
+            previous[l] = current[l];
+            out[l] = v[l];
+        }
+    }
+
+    for (int l = 0; l < count; ++l)
+        stages[l]->line.state = v[l];
 }
 } // namespace shimmer

@@ -283,3 +283,37 @@ TEST (ShimmerReverb, NonFiniteInputNeverReachesTheOutput)
     for (size_t n = 0; n < left.size(); ++n)
         ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << n;
 }
+
+// Reading every stage side by side gives exactly what the stages read one by one give.
+TEST (ShimmerReverb, SideBySideReadsMatchStageByStage)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (const float amount : { 0.5f, 1.0f })
+    {
+        ShimmerHolder batched, plain;
+        batched.prepare (48000.0, 512);
+        plain.prepare (48000.0, 512);
+        plain.getEngine()->state.batchedReads = false;
+        batched.setParams (coreParams (amount, amount, amount, amount));
+        plain.setParams (coreParams (amount, amount, amount, amount));
+
+        juce::Random random (9);
+        std::vector<float> left (96000), right (96000);
+        for (size_t n = 0; n < left.size(); ++n)
+        {
+            left[n] = random.nextFloat() - 0.5f;
+            right[n] = n < 48000 ? random.nextFloat() - 0.5f : 0.0f;
+        }
+
+        auto plainLeft = left, plainRight = right;
+        render (batched, left, right, 512);
+        render (plain, plainLeft, plainRight, 512);
+
+        for (size_t n = 0; n < left.size(); ++n)
+        {
+            ASSERT_EQ (left[n], plainLeft[n]) << n;
+            ASSERT_EQ (right[n], plainRight[n]) << n;
+        }
+    }
+}
