@@ -10,6 +10,7 @@ namespace
     constexpr double highPassQ = 0.707;
     constexpr double bandPassHz = 710.0;
     constexpr double bandPassQ = 0.0037;
+    constexpr float decibelsToNaturalLog = 0.11512925f;   // ln (10) / 20
 } // namespace
 
 float SidechainDucker::Detector::process (float x) noexcept
@@ -25,7 +26,7 @@ float SidechainDucker::Detector::process (float x) noexcept
     {
         const auto over = 20.0f * std::log10 (envelope / threshold);
         const auto ratio = 0.1f * over + 2.5f;
-        return std::pow (10.0f, (over / ratio - over) / 20.0f);
+        return std::exp ((over / ratio - over) * decibelsToNaturalLog);   // 10^(dB / 20)
     }
 
     return 1.0f;
@@ -114,13 +115,14 @@ void SidechainDucker::setThresholdFromAmount (float a) noexcept
     lastAmount = a;
 }
 
-void SidechainDucker::processSample (float wetL, float wetR, float scL, float scR, float& outL, float& outR) noexcept
+void SidechainDucker::processSample (float wetL, float wetR, float sidechainSample, float& outL, float& outR) noexcept
 {
-    const auto gL = detectors[0].process (static_cast<float> (highPass[0].process (scL)));
-    const auto gR = detectors[1].process (static_cast<float> (highPass[1].process (scR)));
+    // Both channels' sidechain is the same mono signal, so the right high-pass and
+    // detector would repeat the left's work exactly; process() keeps them in step.
+    const auto g = detectors[0].process (static_cast<float> (highPass[0].process (sidechainSample)));
 
-    outL = static_cast<float> (bandPass[0].process (static_cast<float> (wetL * gL)));
-    outR = static_cast<float> (bandPass[1].process (static_cast<float> (wetR * gR)));
+    outL = static_cast<float> (bandPass[0].process (static_cast<float> (wetL * g)));
+    outR = static_cast<float> (bandPass[1].process (static_cast<float> (wetR * g)));
 }
 
 void SidechainDucker::process (float* wetL, float* wetR, const float* sidechainL, const float* sidechainR,
@@ -173,7 +175,11 @@ void SidechainDucker::process (float* wetL, float* wetR, const float* sidechainL
         updateFilters();
 
         for (int i = 0; i < len; ++i)
-            processSample (wl[i], wr[i], sidechain[(size_t) i], sidechain[(size_t) i], duckedL[(size_t) i], duckedR[(size_t) i]);
+            processSample (wl[i], wr[i], sidechain[(size_t) i], duckedL[(size_t) i], duckedR[(size_t) i]);
+
+        highPass[1].s1 = highPass[0].s1;
+        highPass[1].s2 = highPass[0].s2;
+        detectors[1].envelope = detectors[0].envelope;
 
         if (ramp == target && target == 1.0f)
         {

@@ -57,7 +57,7 @@ private:
     void updateFilters() noexcept;
     void updateTimeConstants() noexcept;
     void setThresholdFromAmount (float a) noexcept;
-    void processSample (float wetL, float wetR, float scL, float scR, float& outL, float& outR) noexcept;
+    void processSample (float wetL, float wetR, float sidechainSample, float& outL, float& outR) noexcept;
 
     double sampleRate = 48000.0;
     double preparedRate = 48000.0;
