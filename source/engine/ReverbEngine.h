@@ -1,10 +1,15 @@
-// The signal chain every audio block runs through. For now a pass-through with
-// the frame's interface: prepare, reset, process and the meters.
+// The signal chain every audio block runs through: input gain, pre-delay, the two
+// reverb engines and their crossfade, high-pass, ducker, limiter, mix and bypass.
 #pragma once
 
+#include "CoreParams.h"
+#include "MainReverbHolder.h"
+#include "ShimmerHolder.h"
+#include "SidechainDucker.h"
 #include "processor/EngineParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 
@@ -21,16 +26,56 @@ class ReverbEngine
 public:
     ReverbEngine() = default;
 
+    /** Sizes everything for a rate (0, negative or NaN counts as 48000 Hz), a largest
+        chunk (clamped to 1..2048) and a channel count (clamped to 1..2). */
     void prepare (double newSampleRate, int maximumBlockSize, int channels);
+
+    /** Runs the buffer's first channels through the chain in place. Returns at once
+        before prepare or for a buffer without samples or channels. */
     void process (juce::AudioBuffer<float>& buffer, const EngineParameters& parameters) noexcept;
+
+    /** Clears the pre-delay line, filters, limiter, ducker and meters; the reverb
+        engines keep their tails. */
     void reset() noexcept;
+
+    /** Replaces both reverb engines for tests and measurements of the frame itself.
+        When set, the holders are not run; instead the function is called once per
+        chunk with both engines' buffers holding the chunk's feed (after pre-delay and
+        feed amount), and whatever it leaves there is taken as the engines' outputs.
+        Null in the plug-in. */
+    using EngineStandIn = void (*) (void* context, float* mainLeft, float* mainRight,
+                                    float* shimmerLeft, float* shimmerRight, int numSamples);
+    void setEngineStandIn (EngineStandIn function, void* context) noexcept;
 
     MeterLevels meters;
 
 private:
+    void processChunk (float* left, float* right, int c, int len, const EngineParameters& parameters) noexcept;
+    void resetFilters() noexcept;
+    void zeroMeters() noexcept;
+
     double sampleRate = 48000.0;
     int numChannels = 2;
     int blockSize = 512;
+
+    MainReverbHolder mainHolder;
+    ShimmerHolder shimmerHolder;
+    SidechainDucker ducker;
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelay;
+    juce::dsp::IIR::Filter<float> highPass[2];
+    juce::dsp::Compressor<float> limiter;
+
+    juce::AudioBuffer<float> inputBuffer, mainWet, shimmerWet, dryBuffer;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain, outputGain, mixAmount,
+        shimmerAmount, feedAmount, engagedAmount, preDelaySamples;
+
+    bool firstBlock = true;
+    bool prepared = false;
+
+    EngineStandIn standIn = nullptr;
+    void* standInContext = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ReverbEngine)
 };
