@@ -43,10 +43,10 @@ public:
         gives each stage's delay for this block. */
     void advance (uint32_t& seed, float* delays) noexcept;
 
-    /** The rest of process, with the stages' taps already read (stage j's tap k at
-        taps[j][k * tapStride]): the allpass sums through the stages, then every
-        stage's write index steps back. */
-    void combine (const float* in, float* out, const float* const* taps, int tapStride) noexcept;
+    /** The rest of process, with the stages' taps already read (stage j's 16 taps at
+        taps[j]): the allpass sums through the stages, then every stage's write index
+        steps back. */
+    void combine (const float* in, float* out, const float* const* taps) noexcept;
 
     int getStageCount() const noexcept { return stageCount; }
     ModulatedAllpass& getStage (int j) noexcept { return stages[j]; }

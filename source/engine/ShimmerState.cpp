@@ -352,9 +352,7 @@ void ShimmerState::runChains (uint32_t& seed) noexcept
     {
         for (int j = 0; j < chains[c].getStageCount(); ++j)
         {
-            const int batch = numStages / shimmer::tapLanes;
-            const int lane = numStages % shimmer::tapLanes;
-            taps[c][j] = tapScratch + batch * blockLength * shimmer::tapLanes + lane;
+            taps[c][j] = tapScratch + numStages * blockLength;
             stages[numStages] = &chains[c].getStage (j);
             stageDelays[numStages] = delays[c][j];
             ++numStages;
@@ -366,7 +364,7 @@ void ShimmerState::runChains (uint32_t& seed) noexcept
                                   tapScratch + (first / shimmer::tapLanes) * blockLength * shimmer::tapLanes);
 
     for (int i = 0; i < numChains; ++i)
-        chains[order[i]].combine (loops[i], loops[i], taps[order[i]], shimmer::tapLanes);
+        chains[order[i]].combine (loops[i], loops[i], taps[order[i]]);
 }
 
 void ShimmerState::preStage() noexcept

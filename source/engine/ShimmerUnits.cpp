@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define HALVORN_SHIMMER_SSE 1
+#else
+ #define HALVORN_SHIMMER_SSE 0
+#endif
+
 namespace shimmer
 {
 namespace
@@ -136,7 +143,7 @@ void ModulatedAllpass::process (const float* in, float* out, float delay, float 
 {
     float taps[blockLength];
     readBlock (delay, taps);
-    combine (in, out, taps, 1, coefficient);
+    combine (in, out, taps, coefficient);
 }
 
 void ModulatedAllpass::readBlock (float delay, float* taps) noexcept
@@ -157,13 +164,13 @@ void ModulatedAllpass::readBlock (float delay, float* taps) noexcept
     line.state = v;
 }
 
-void ModulatedAllpass::combine (const float* in, float* out, const float* taps, int tapStride, float coefficient) noexcept
+void ModulatedAllpass::combine (const float* in, float* out, const float* taps, float coefficient) noexcept
 {
     float y[blockLength], w[blockLength];
 
     for (int k = 0; k < blockLength; ++k)
     {
-        y[k] = taps[k * tapStride] - coefficient * in[k];
+        y[k] = taps[k] - coefficient * in[k];
         w[k] = in[k] + coefficient * y[k];
     }
 
@@ -183,7 +190,6 @@ void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int 
     const float* window[tapLanes];
     alignas (16) float eta[tapLanes];
     alignas (16) float v[tapLanes];
-    alignas (16) float previous[tapLanes];
 
     count = std::min (count, tapLanes);
 
@@ -218,6 +224,56 @@ void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int 
         v[l] = line.state;
     }
 
+   #if HALVORN_SHIMMER_SSE
+    // Four lanes at a time: each lane's window is loaded as rows and transposed into
+    // columns (one sample of four lanes), the recurrence runs on the columns, and the
+    // results are transposed back into each lane's 16 taps.
+    const int usedGroups = (count + 3) / 4;
+
+    for (int g = 0; g < usedGroups; ++g)
+    {
+        const float* p0 = window[4 * g];
+        const float* p1 = window[4 * g + 1];
+        const float* p2 = window[4 * g + 2];
+        const float* p3 = window[4 * g + 3];
+        const __m128 e = _mm_load_ps (eta + 4 * g);
+        __m128 y = _mm_load_ps (v + 4 * g);
+        __m128 previous = _mm_setr_ps (p0[0], p1[0], p2[0], p3[0]);
+
+        // Chunk c holds p[-4c - 4] .. p[-4c - 1], that is the samples of taps 4c + 3 .. 4c.
+        for (int c = 0; c < 4; ++c)
+        {
+            const int offset = -4 * c - 4;
+            __m128 r0 = _mm_loadu_ps (p0 + offset);
+            __m128 r1 = _mm_loadu_ps (p1 + offset);
+            __m128 r2 = _mm_loadu_ps (p2 + offset);
+            __m128 r3 = _mm_loadu_ps (p3 + offset);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);   // rI: sample p[offset + I] of the four lanes
+
+            const __m128 current[4] = { r3, r2, r1, r0 };   // taps 4c .. 4c + 3
+            __m128 out[4];
+
+            for (int i = 0; i < 4; ++i)
+            {
+                y = _mm_add_ps (_mm_mul_ps (e, _mm_sub_ps (current[i], y)), previous);
+                previous = current[i];
+                out[i] = y;
+            }
+
+            _MM_TRANSPOSE4_PS (out[0], out[1], out[2], out[3]);   // out[L]: taps 4c .. 4c + 3 of lane L
+            float* t = taps + (4 * g) * blockLength + 4 * c;
+            _mm_storeu_ps (t, out[0]);
+            _mm_storeu_ps (t + blockLength, out[1]);
+            _mm_storeu_ps (t + 2 * blockLength, out[2]);
+            _mm_storeu_ps (t + 3 * blockLength, out[3]);
+        }
+
+        _mm_store_ps (v + 4 * g, y);
+    }
+   #else
+    alignas (16) float previous[tapLanes];
+    alignas (16) float columns[blockLength][tapLanes];
+
     for (int l = 0; l < tapLanes; ++l)
         previous[l] = window[l][0];
 
@@ -228,15 +284,18 @@ void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int 
         for (int l = 0; l < tapLanes; ++l)
             current[l] = window[l][-(k + 1)];
 
-        float* out = taps + k * tapLanes;
-
         for (int l = 0; l < tapLanes; ++l)
         {
             v[l] = eta[l] * (current[l] - v[l]) + previous[l];
             previous[l] = current[l];
-            out[l] = v[l];
+            columns[k][l] = v[l];
         }
     }
+
+    for (int l = 0; l < count; ++l)
+        for (int k = 0; k < blockLength; ++k)
+            taps[l * blockLength + k] = columns[k][l];
+   #endif
 
     for (int l = 0; l < count; ++l)
         stages[l]->line.state = v[l];

@@ -72,9 +72,8 @@ struct ModulatedAllpass
     /** The first half of process: the 16 interpolated samples read from the line. */
     void readBlock (float delay, float* taps) noexcept;
 
-    /** The second half: the allpass sums from the taps (tap k at taps[k * tapStride]),
-        written into the line. */
-    void combine (const float* in, float* out, const float* taps, int tapStride, float coefficient) noexcept;
+    /** The second half: the allpass sums from the 16 taps, written into the line. */
+    void combine (const float* in, float* out, const float* taps, float coefficient) noexcept;
 
     BlockDelay line;
 };
@@ -83,6 +82,6 @@ struct ModulatedAllpass
 constexpr int tapLanes = 32;
 
 /** Does readBlock for up to tapLanes stages at once (the reads are independent of
-    each other), with the same results: tap k of stage s goes to taps[k * tapLanes + s]. */
+    each other), with the same results: tap k of stage s goes to taps[s * blockLength + k]. */
 void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int count, float* taps) noexcept;
 } // namespace shimmer
