@@ -72,11 +72,14 @@ TEST_F (HostFixture, SwitchedOffInputRendersSilenceAndRecovers)
     EXPECT_TRUE (hostingtest::allFinite (audio));
     EXPECT_LE (audio.getMagnitude (0, audio.getNumSamples()), 1.0e-6f);
 
+    // Switched on again, the input reaches the plug-in: at mix 0 it comes out as it went in.
     ASSERT_TRUE (host.setLayout (stereo, stereo).wasOk());
     EXPECT_EQ (host.getNumInputChannels(), 2);
-    const auto after = render (halvornhost::TestSignal::noise, 0.2);
-    EXPECT_TRUE (hostingtest::allFinite (after));
-    EXPECT_GT (after.getMagnitude (0, after.getNumSamples()), 0.01f);
+    setText ("Mix", "0");
+    auto after = halvornhost::makeTestSignal (halvornhost::TestSignal::noise, 48000.0, 2, 0.2);
+    const auto input = after;
+    ASSERT_TRUE (host.render (after, halvornhost::BlockPlan::fixed (512)).wasOk());
+    EXPECT_LE (hostingtest::maxDifference (after, input, 4800, after.getNumSamples() - 4800), 1.0e-5f);
 }
 
 TEST_F (HostFixture, MonoLayoutRendersOneChannelThroughTheWholeChain)

@@ -369,10 +369,15 @@ HostRunResult runHost (const HostOptions& options)
         if (auto written = writeWavFile (options.output, audio, sampleRate, options.bitsPerSample); written.failed())
             return fail (written.getErrorMessage());
 
+        const auto peak = audio.getMagnitude (0, audio.getNumSamples());
         run.output.add ("Rendered " + juce::String ((double) audio.getNumSamples() / sampleRate, 2) + " s, "
                         + juce::String (numChannels) + " channel(s) at " + juce::String (sampleRate) + " Hz in blocks of "
-                        + options.blocks.describe() + " (peak " + juce::String (juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples())), 1)
+                        + options.blocks.describe() + " (peak " + juce::String (juce::Decibels::gainToDecibels (peak), 1)
                         + " dBFS) to " + options.output.getFullPathName());
+
+        if (peak > 1.0f && options.bitsPerSample < 32)
+            run.output.add ("Note: the audio goes above 0 dBFS and is clipped in a " + juce::String (options.bitsPerSample)
+                            + "-bit file; lower the output or use --bits 32.");
     }
 
     if (options.saveState != juce::File())
