@@ -237,12 +237,21 @@ void ReverbEngine::processChunk (float* left, float* right, int c, int len, cons
         shimmerHolder.process (shim0, shim1, len);
     }
 
-    // Equal-power crossfade of the two engines, then the 80 Hz high-pass.
+    // Equal-power crossfade of the two engines, then the 80 Hz high-pass. The gains
+    // are recomputed only when the shimmer amount moves.
+    auto lastShimmer = -1.0f, a = 1.0f, b = 0.0f;
+
     for (int i = 0; i < len; ++i)
     {
         const auto s = juce::jlimit (0.0f, 1.0f, shimmerAmount.getNextValue());
-        const auto a = std::cos (s * quarterPi);
-        const auto b = std::sin (s * quarterPi);
+
+        if (s != lastShimmer)
+        {
+            lastShimmer = s;
+            a = std::cos (s * quarterPi);
+            b = std::sin (s * quarterPi);
+        }
+
         main0[i] = highPass[0].processSample (b * shim0[i] + a * main0[i]);
         main1[i] = highPass[1].processSample (b * shim1[i] + a * main1[i]);
     }
