@@ -301,22 +301,21 @@ void ShimmerState::processMode3 (ShimmerState& state, uint32_t& seed) noexcept
     state.preStage();
     state.runChains (seed);
 
-    shimmer::processFirstOrder (state.deemphasis[0], state.loopL, state.loopL);
-    shimmer::processFirstOrder (state.deemphasis[1], state.loopR, state.loopR);
+    shimmer::processFirstOrderPair (state.deemphasis[0], state.loopL, state.deemphasis[1], state.loopR);
 
     std::copy (std::begin (state.loopL), std::end (state.loopL), state.ringL);
     std::copy (std::begin (state.loopR), std::end (state.loopR), state.ringR);
 
-    float* loops[2] = { state.loopL, state.loopR };
-
+    // Both block delays: each line is written before it is read.
     for (int ch = 0; ch < 2; ++ch)
-    {
         state.blockDelayLength[ch] += (state.blockDelayTarget[ch] - state.blockDelayLength[ch]) * state.blockSmoothing;
-        auto& line = state.blockDelays[ch];
-        line.write (loops[ch]);
-        line.read (loops[ch], state.blockDelayLength[ch]);
-        line.stepBack();
-    }
+
+    state.blockDelays[0].write (state.loopL);
+    state.blockDelays[1].write (state.loopR);
+    shimmer::BlockDelay::readPair (state.blockDelays[0], state.loopL, state.blockDelayLength[0],
+                                   state.blockDelays[1], state.loopR, state.blockDelayLength[1]);
+    state.blockDelays[0].stepBack();
+    state.blockDelays[1].stepBack();
 
     state.postStage();
 }
@@ -369,27 +368,49 @@ void ShimmerState::runChains (uint32_t& seed) noexcept
 
 void ShimmerState::preStage() noexcept
 {
-    for (int k = 0; k < blockLength; ++k)
-    {
-        loopL[k] = ringL[k] + feedbackL[k] * feedbackGain;
-        loopR[k] = ringR[k] + feedbackR[k] * feedbackGain;
-    }
+    // Feedback, offset, low cut, high cut and emphasis, sample by sample for both
+    // channels in one pass, so that the filters' recurrences overlap. Each value goes
+    // through the same operations as it would filter by filter.
+    const float gain = feedbackGain;
+    const float offsetL = dcOffset[0], offsetR = dcOffset[1];
+    const float coefficient = highCutCoef;
+    const float keep = 1.0f - coefficient;
+    FirstOrderFilter cutL = lowCut[0], cutR = lowCut[1];
+    FirstOrderFilter emphL = emphasis[0], emphR = emphasis[1];
+    float highL = highCutState[0], highR = highCutState[1];
 
     for (int k = 0; k < blockLength; ++k)
     {
-        loopL[k] += dcOffset[0];
-        loopR[k] += dcOffset[1];
+        float xl = ringL[k] + feedbackL[k] * gain;
+        float xr = ringR[k] + feedbackR[k] * gain;
+        xl += offsetL;
+        xr += offsetR;
+
+        const float cl = cutL.b * xl + cutL.state;
+        const float cr = cutR.b * xr + cutR.state;
+        cutL.state = cutL.c * xl - cutL.a * cl;
+        cutR.state = cutR.c * xr - cutR.a * cr;
+
+        highL = keep * highL + coefficient * cl;
+        highR = keep * highR + coefficient * cr;
+
+        const float el = emphL.b * highL + emphL.state;
+        const float er = emphR.b * highR + emphR.state;
+        emphL.state = emphL.c * highL - emphL.a * el;
+        emphR.state = emphR.c * highR - emphR.a * er;
+
+        loopL[k] = el;
+        loopR[k] = er;
     }
 
-    dcOffset[0] = -dcOffset[0];
-    dcOffset[1] = -dcOffset[1];
-
-    shimmer::processFirstOrder (lowCut[0], loopL, loopL);
-    shimmer::processFirstOrder (lowCut[1], loopR, loopR);
-    highCutBlock (0, loopL);
-    highCutBlock (1, loopR);
-    shimmer::processFirstOrder (emphasis[0], loopL, loopL);
-    shimmer::processFirstOrder (emphasis[1], loopR, loopR);
+    dcOffset[0] = -offsetL;
+    dcOffset[1] = -offsetR;
+    lowCut[0].state = cutL.state;
+    lowCut[1].state = cutR.state;
+    emphasis[0].state = emphL.state;
+    emphasis[1].state = emphR.state;
+    highCutState[0] = highL;
+    highCutState[1] = highR;
 }
 
 void ShimmerState::postStage() noexcept

@@ -60,6 +60,28 @@ void processFirstOrder (FirstOrderFilter& filter, const float* in, float* out) n
     filter.state = state;
 }
 
+void processFirstOrderPair (FirstOrderFilter& first, float* firstBlock, FirstOrderFilter& second, float* secondBlock) noexcept
+{
+    const float a0 = first.a, b0 = first.b, c0 = first.c;
+    const float a1 = second.a, b1 = second.b, c1 = second.c;
+    float s0 = first.state, s1 = second.state;
+
+    for (int k = 0; k < blockLength; ++k)
+    {
+        const float x0 = firstBlock[k];
+        const float x1 = secondBlock[k];
+        const float y0 = b0 * x0 + s0;
+        const float y1 = b1 * x1 + s1;
+        s0 = c0 * x0 - a0 * y0;
+        s1 = c1 * x1 - a1 * y1;
+        firstBlock[k] = y0;
+        secondBlock[k] = y1;
+    }
+
+    first.state = s0;
+    second.state = s1;
+}
+
 int nextPowerOfTwo (int n) noexcept
 {
     int result = 2;
@@ -136,6 +158,32 @@ void BlockDelay::read (float* out, float delay) noexcept
     }
 
     state = y;
+}
+
+void BlockDelay::readPair (BlockDelay& first, float* firstOut, float firstDelay,
+                           BlockDelay& second, float* secondOut, float secondDelay) noexcept
+{
+    const auto split0 = splitDelay (firstDelay);
+    const auto split1 = splitDelay (secondDelay);
+    const float* data0 = first.buffer.data();
+    const float* data1 = second.buffer.data();
+    const int mask0 = first.mask, mask1 = second.mask;
+    int i0 = (first.writeIndex + split0.whole) & mask0;
+    int i1 = (second.writeIndex + split1.whole) & mask1;
+    float y0 = first.state, y1 = second.state;
+
+    for (int k = 0; k < blockLength; ++k)
+    {
+        y0 = split0.eta * (data0[i0] - y0) + data0[(i0 + 1) & mask0];
+        y1 = split1.eta * (data1[i1] - y1) + data1[(i1 + 1) & mask1];
+        firstOut[k] = y0;
+        secondOut[k] = y1;
+        i0 = (i0 - 1) & mask0;
+        i1 = (i1 - 1) & mask1;
+    }
+
+    first.state = y0;
+    second.state = y1;
 }
 
 //==============================================================================

@@ -20,6 +20,10 @@ const float* allpassCoefficients() noexcept;
     y = b x + state, state = c x - a y. In and out may be the same block. */
 void processFirstOrder (FirstOrderFilter& filter, const float* in, float* out) noexcept;
 
+/** processFirstOrder on two blocks at once (the left and right channel), interleaved
+    so that the two recurrences overlap; the results are the same. */
+void processFirstOrderPair (FirstOrderFilter& first, float* firstBlock, FirstOrderFilter& second, float* secondBlock) noexcept;
+
 /** The smallest power of two that is not below n (at least 2). */
 int nextPowerOfTwo (int n) noexcept;
 
@@ -43,6 +47,10 @@ public:
     void read (float* out, float delay) noexcept;
 
     void stepBack() noexcept { writeIndex = (writeIndex - blockLength) & mask; }
+
+    /** read on two lines at once, interleaved; the results are the same. */
+    static void readPair (BlockDelay& first, float* firstOut, float firstDelay,
+                          BlockDelay& second, float* secondOut, float secondDelay) noexcept;
 
     int getLength() const noexcept { return length; }
 
