@@ -88,7 +88,18 @@ void PitchShifter::clear() noexcept
 
 float PitchShifter::grainWindow (float grainPhase) noexcept
 {
-    return std::cos ((grainPhase - 0.5f) * pi);
+    // cos x for x = (phase - 0.5) pi in -pi/2..pi/2, by its series to x^12 (the
+    // truncation error stays below 1e-8 there): the same as std::cos to within
+    // rounding, and it vectorises.
+    const float x = (grainPhase - 0.5f) * pi;
+    const float x2 = x * x;
+    float c = 1.0f / 479001600.0f;
+    c = c * x2 - 1.0f / 3628800.0f;
+    c = c * x2 + 1.0f / 40320.0f;
+    c = c * x2 - 1.0f / 720.0f;
+    c = c * x2 + 1.0f / 24.0f;
+    c = c * x2 - 0.5f;
+    return c * x2 + 1.0f;
 }
 
 void PitchShifter::process (float* block) noexcept
@@ -100,12 +111,16 @@ void PitchShifter::process (float* block) noexcept
     const float* data = line.buffer.data();
     const int mask = line.mask;
     const int start = line.writeIndex;
+    const float grainWindowLength = smoothedWindow;
+    const float offset = smoothedBase;
 
     for (int g = 0; g < 2; ++g)
     {
+        // The phases and jitters first (they run on from sample to sample and share
+        // the seed), then the reads and windows, which are independent per sample.
+        float phases[blockLength], jitters[blockLength];
         float p = phase[g];
         float j = jitter[g];
-        int position = start;
 
         for (int k = 0; k < blockLength; ++k)
         {
@@ -125,16 +140,33 @@ void PitchShifter::process (float* block) noexcept
                 p += 1.0f;
             }
 
-            const float t = j + smoothedBase + smoothedWindow - p * smoothedWindow;
-            const int n = static_cast<int> (t);
-            const float f = t - static_cast<float> (n);
-            const int i = (position + n) & mask;
-            out[k] += grainWindow (p) * ((1.0f - f) * data[i] + f * data[(i + 1) & mask]);
-            position = (position - 1) & mask;
+            phases[k] = p;
+            jitters[k] = j;
         }
 
         phase[g] = p;
         jitter[g] = j;
+
+        float fractions[blockLength], windows[blockLength], newer[blockLength], older[blockLength];
+        int indexes[blockLength];
+
+        for (int k = 0; k < blockLength; ++k)
+        {
+            const float t = jitters[k] + offset + grainWindowLength - phases[k] * grainWindowLength;
+            const int n = static_cast<int> (t);
+            fractions[k] = t - static_cast<float> (n);
+            indexes[k] = start - k + n;
+            windows[k] = grainWindow (phases[k]);
+        }
+
+        for (int k = 0; k < blockLength; ++k)
+        {
+            newer[k] = data[indexes[k] & mask];
+            older[k] = data[(indexes[k] + 1) & mask];
+        }
+
+        for (int k = 0; k < blockLength; ++k)
+            out[k] += windows[k] * ((1.0f - fractions[k]) * newer[k] + fractions[k] * older[k]);
     }
 
     for (int k = 0; k < blockLength; ++k)

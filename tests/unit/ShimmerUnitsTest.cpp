@@ -236,3 +236,19 @@ TEST (ShimmerUnits, PitchShifterDoesNotCrackleAtAnyRate)
         EXPECT_LT (largestStep, 0.2f) << rate;
     }
 }
+
+TEST (ShimmerUnits, GrainWindowIsTheCosineHump)
+{
+    float worst = 0.0f;
+
+    for (int i = 0; i <= 100000; ++i)
+    {
+        const float phase = static_cast<float> (i) / 100000.0f;
+        const float expected = static_cast<float> (std::cos ((static_cast<double> (phase) - 0.5) * 3.141592653589793));
+        worst = std::max (worst, std::abs (PitchShifter::grainWindow (phase) - expected));
+    }
+
+    EXPECT_LT (worst, 3e-7f);
+    EXPECT_NEAR (PitchShifter::grainWindow (0.5f), 1.0f, 1e-7f);
+    EXPECT_NEAR (PitchShifter::grainWindow (0.0f), 0.0f, 1e-6f);
+}
