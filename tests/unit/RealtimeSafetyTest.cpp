@@ -210,10 +210,14 @@ TEST (RealtimeSafety, EngineProcessAllocatesNothing)
                 ReverbEngine engine;
                 engine.prepare (rate, block, channels);
 
-                // Host blocks of the prepared size, shorter ones and longer ones (chunked).
-                juce::AudioBuffer<float> buffers[] { juce::AudioBuffer<float> (channels, block),
-                                                     juce::AudioBuffer<float> (channels, juce::jmax (1, block / 3)),
-                                                     juce::AudioBuffer<float> (channels, 2 * block + 7) };
+                // Host blocks of the prepared size, shorter ones, longer ones (chunked) and,
+                // on a stereo engine, a mono buffer in between (the mono path).
+                std::vector<juce::AudioBuffer<float>> buffers;
+                buffers.emplace_back (channels, block);
+                buffers.emplace_back (channels, juce::jmax (1, block / 3));
+                buffers.emplace_back (channels, 2 * block + 7);
+                if (channels == 2)
+                    buffers.emplace_back (1, block);
 
                 for (size_t step = 0; step < script.size(); ++step)
                     for (auto& buffer : buffers)
