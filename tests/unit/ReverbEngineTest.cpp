@@ -3,6 +3,7 @@
 // needs a known wet signal, both reverb engines are replaced through the
 // engine's stand-in seam, so these tests hold whatever the engines sound like.
 #include "engine/ReverbEngine.h"
+#include "processor/MFRVProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -640,4 +641,38 @@ TEST (ReverbEngine, OddRatesAndBlockSizesAreClampedToSafeValues)
         EXPECT_NEAR (feed[6000], 1.0f, 1.0e-6f) << "48 kHz assumed";
         EXPECT_LE (*std::max_element (rig.chunkLengths.begin(), rig.chunkLengths.end()), 2048);
     }
+}
+
+TEST (ReverbEngine, TheProcessorsBlockRunsThroughTheFrame)
+{
+    MFRVProcessor processor;
+    const auto set = [&] (const char* id, float value)
+    {
+        auto* param = processor.valueTreeState.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    };
+    set ("mix", 0.0f);
+    set ("input", -6.0206f);
+    processor.prepareToPlay (48000.0, 512);
+
+    const auto in = noise (512, 0.5f, 12);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto runBlock = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, in.data(), 512);
+        processor.processBlock (buffer, midi);
+    };
+
+    runBlock();
+    for (int i = 0; i < 512; ++i)
+        ASSERT_NEAR (buffer.getSample (1, i), 0.5f * in[(size_t) i], 1.0e-6f) << i;
+    EXPECT_GT (processor.engine.meters.inputPeak[0].load(), 0.4f);   // the editor's meters move
+
+    set ("bypass", 1.0f);
+    for (int i = 0; i < 3; ++i)   // the 960-sample crossfade ends inside the second block
+        runBlock();
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), in[(size_t) i]) << i;
 }
