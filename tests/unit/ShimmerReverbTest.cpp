@@ -5,7 +5,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -242,7 +241,6 @@ TEST (ShimmerReverb, StaysStableAtTheExtremes)
         EXPECT_TRUE (finite) << rate;
         EXPECT_LT (largest, 20.0f) << rate;
         EXPECT_LT (late, early * (seconds > 30.0 ? 0.3 : 0.9)) << rate;
-        std::printf ("rate %g: peak %g, first %g, last %g\n", rate, (double) largest, early, late);
     }
 }
 
