@@ -328,24 +328,22 @@ void OfflineHost::refreshParameterValues()
 }
 
 //==============================================================================
-bool OfflineHost::supportsLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output) const
+bool OfflineHost::supportsLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
 {
     if (instance == nullptr)
         return false;
 
-    // The plug-in can only be asked while it is inactive.
-    auto* self = const_cast<OfflineHost*> (this);
     const auto wasPrepared = prepared;
     const auto rate = preparedRate;
     const auto blockSize = preparedBlockSize;
 
     if (wasPrepared)
-        self->release();
+        release();
 
     const auto supported = instance->checkBusesLayoutSupported (makeLayout (input, output));
 
     if (wasPrepared)
-        self->prepare (rate, blockSize);
+        prepare (rate, blockSize);
 
     return supported;
 }

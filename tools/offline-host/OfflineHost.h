@@ -91,8 +91,9 @@ public:
     void refreshParameterValues();
 
     //==============================================================================
-    /** Asks for a layout without changing the current one. */
-    bool supportsLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output) const;
+    /** Asks for a layout without changing the current one. The plug-in can only be
+        asked while inactive, so a prepared instance is released and prepared again. */
+    bool supportsLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output);
     /** Applies a layout; fails with a message when the plug-in refuses it. */
     juce::Result setLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output);
     /** Mono (1) or stereo (2) on both sides. */
