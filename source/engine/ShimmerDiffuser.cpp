@@ -164,10 +164,10 @@ void DiffuserChain::advance (uint32_t& seed, float* delays) noexcept
     }
 }
 
-void DiffuserChain::combine (const float* in, float* out, const float* const* taps) noexcept
+void DiffuserChain::combine (const float* in, float* out, const float* taps) noexcept
 {
     for (int j = 0; j < stageCount; ++j)
-        stages[j].combine (j == 0 ? in : out, out, taps[j], smoothedCoefficient);
+        stages[j].combine (j == 0 ? in : out, out, taps + j * blockLength, smoothedCoefficient);
 
     for (int j = 0; j < stageCount; ++j)
         stages[j].line.stepBack();

@@ -44,9 +44,9 @@ public:
     void advance (uint32_t& seed, float* delays) noexcept;
 
     /** The rest of process, with the stages' taps already read (stage j's 16 taps at
-        taps[j]): the allpass sums through the stages, then every stage's write index
-        steps back. */
-    void combine (const float* in, float* out, const float* const* taps) noexcept;
+        taps + 16 j): the allpass sums through the stages, then every stage's write
+        index steps back. */
+    void combine (const float* in, float* out, const float* taps) noexcept;
 
     int getStageCount() const noexcept { return stageCount; }
     ModulatedAllpass& getStage (int j) noexcept { return stages[j]; }

@@ -69,6 +69,8 @@ ShimmerState::ShimmerState()
     for (auto& line : blockDelays)
         line.setLength (20000);
 
+    listStages();
+
     const float p = 2.0f * 44100.0f * 0.006366203f;
     const float f = (1.0f - p) / (1.0f + p);
 
@@ -261,6 +263,7 @@ void ShimmerState::setSampleRate (int rate)
         chains[i].reset();
     }
 
+    listStages();
     pitchShifter.setSampleRate (newRate);
     updateDelayLengths();
     applyLowCut();
@@ -337,33 +340,28 @@ void ShimmerState::runChains (uint32_t& seed) noexcept
     // Every stage reads only what earlier blocks wrote into its own line, and the walks
     // depend on nothing but the seed; so the walks can run first (in chain order, as
     // the seed requires), then all reads side by side, then the allpass sums.
-    float delays[numChains][shimmer::DiffuserChain::maxStages];
+    for (int i = 0; i < numChains; ++i)
+        chains[order[i]].advance (seed, stageDelays + firstStageOfChain[order[i]]);
+
+    for (int first = 0; first < numStages; first += shimmer::tapLanes)
+        shimmer::readAllpassTaps (stageList + first, stageDelays + first, numStages - first,
+                                  tapScratch + first * blockLength);
 
     for (int i = 0; i < numChains; ++i)
-        chains[order[i]].advance (seed, delays[order[i]]);
+        chains[order[i]].combine (loops[i], loops[i], tapScratch + firstStageOfChain[order[i]] * blockLength);
+}
 
-    shimmer::ModulatedAllpass* stages[maxChainStages];
-    float stageDelays[maxChainStages];
-    const float* taps[numChains][shimmer::DiffuserChain::maxStages];
-    int numStages = 0;
+void ShimmerState::listStages() noexcept
+{
+    numStages = 0;
 
     for (int c = 0; c < numChains; ++c)
     {
+        firstStageOfChain[c] = numStages;
+
         for (int j = 0; j < chains[c].getStageCount(); ++j)
-        {
-            taps[c][j] = tapScratch + numStages * blockLength;
-            stages[numStages] = &chains[c].getStage (j);
-            stageDelays[numStages] = delays[c][j];
-            ++numStages;
-        }
+            stageList[numStages++] = &chains[c].getStage (j);
     }
-
-    for (int first = 0; first < numStages; first += shimmer::tapLanes)
-        shimmer::readAllpassTaps (stages + first, stageDelays + first, numStages - first,
-                                  tapScratch + (first / shimmer::tapLanes) * blockLength * shimmer::tapLanes);
-
-    for (int i = 0; i < numChains; ++i)
-        chains[order[i]].combine (loops[i], loops[i], taps[order[i]]);
 }
 
 void ShimmerState::preStage() noexcept

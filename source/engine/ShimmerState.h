@@ -48,6 +48,8 @@ public:
 
     /** Builds every unit at 44100 Hz with its lines at their final sizes (allocates). */
     ShimmerState();
+    ShimmerState (const ShimmerState&) = delete;
+    ShimmerState& operator= (const ShimmerState&) = delete;
 
     void initParams();
     void setParamNormalised (int index, float n);
@@ -115,8 +117,14 @@ private:
     void applyLowCut() noexcept;
     void applyHighCut() noexcept;
     void runChains (uint32_t& seed) noexcept;
+    void listStages() noexcept;
 
+    // Every stage of the six chains, chain after chain, with their delays and taps
+    // for the block at hand; the list changes only with the chains' stage counts.
     static constexpr int maxChainStages = numChains * shimmer::DiffuserChain::maxStages;
-    static constexpr int maxTapBatches = (maxChainStages + shimmer::tapLanes - 1) / shimmer::tapLanes;
-    float tapScratch[maxTapBatches * blockLength * shimmer::tapLanes];
+    shimmer::ModulatedAllpass* stageList[maxChainStages] {};
+    int numStages = 0;
+    int firstStageOfChain[numChains] {};
+    float stageDelays[maxChainStages] {};
+    float tapScratch[maxChainStages * blockLength] {};
 };
