@@ -14,7 +14,8 @@ double effectiveDecaySeconds (const EngineParameters& parameters) noexcept;
 /** A sixteenth note at the tempo (20..999 bpm, 120 when 1 or less) when sync is on, else 0. */
 double preDelayMs (const EngineParameters& parameters) noexcept;
 
-/** 60 s while infinite, else the decay time plus the pre-delay, within 1..60 s. */
+/** 60 s while infinite, else the pre-delay plus the time the wet signal takes to
+    fall 60 dB after the input stops (transit and decay), within 1..60 s. */
 double tailSeconds (const EngineParameters& parameters) noexcept;
 
 /** What both reverb holders get once per block: the controls clamped to 0..1 (a

@@ -1,10 +1,12 @@
 // Decay time, pre-delay, tail length and the engines' settings derived from a
 // parameter record.
 #include "engine/EngineTiming.h"
+#include "engine/MainReverbHolder.h"
 #include "processor/ParameterMappings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,23 +34,55 @@ TEST (ReverbEngineTiming, PreDelayIsASixteenthNoteOfTheClampedTempo)
         EXPECT_NEAR (preDelayMs (record (0.5f, 0.4f, false, c.sync, c.bpm)), c.ms, 1.0e-9) << c.bpm;
 }
 
-TEST (ReverbEngineTiming, TailIsSixtySecondsWhileInfiniteElseDecayPlusPreDelay)
+TEST (ReverbEngineTiming, TailIsSixtySecondsWhileInfiniteElsePreDelayPlusRingOut)
 {
     EXPECT_DOUBLE_EQ (tailSeconds (record (0.5f, 0.4f, true, false, 120.0)), 60.0);
     EXPECT_DOUBLE_EQ (tailSeconds (record (0.5f, 1.0f, false, false, 120.0)), 60.0);
     EXPECT_DOUBLE_EQ (tailSeconds (record (0.5f, 0.9995f, false, true, 120.0)), 60.0);
-    EXPECT_LT (tailSeconds (record (0.5f, 0.9f, false, false, 120.0)), 60.0);
+    EXPECT_LT (tailSeconds (record (0.5f, 0.3f, false, false, 120.0)), 60.0);
 
-    for (const auto size : { 0.0f, 0.5f, 1.0f })
+    // Without shimmer: the pre-delay plus the main reverb's transit and decay.
+    for (const auto size : { 0.0f, 0.5f, 0.75f, 1.0f })
+        for (const auto decay : { 0.0f, 0.4f, 0.9f })
+        {
+            const auto plain = record (size, decay, false, false, 120.0);
+            const auto feedback = mfrv::feedbackForDecayTime (size, mfrv::decayToSeconds (decay));
+            const auto tail = tailSeconds (plain);
+            EXPECT_NEAR (tail, std::clamp (MainReverbHolder::ringOutSeconds (size, feedback), 1.0, 60.0), 1.0e-9)
+                << size << " " << decay;
+            EXPECT_GE (tail, std::min (60.0, effectiveDecaySeconds (plain) + MainReverbHolder::transitSeconds (size)));
+            EXPECT_NEAR (tailSeconds (record (size, decay, false, true, 120.0)), std::min (60.0, tail + 0.125), 1.0e-9);
+        }
+
+    // Larger rooms take longer to ring out.
+    auto previous = 0.0;
+    for (const auto size : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
     {
-        const auto plain = tailSeconds (record (size, 0.0f, false, false, 120.0));
-        EXPECT_NEAR (plain, 2.0, 0.1) << size;
-        EXPECT_GE (plain, 1.0);
-        EXPECT_NEAR (tailSeconds (record (size, 0.0f, false, true, 120.0)), plain + 0.125, 1.0e-9) << size;
-        EXPECT_NEAR (effectiveDecaySeconds (record (size, 0.0f, false, false, 120.0)), plain, 1.0e-9);
+        const auto tail = tailSeconds (record (size, 0.0f, false, false, 120.0));
+        EXPECT_GT (tail, previous) << size;
+        previous = tail;
     }
 
-    // The decay text shows the decay the engine produces: 0 while infinite.
+    // The shimmer layer can only lengthen the tail, and only once it is audible.
+    for (const auto size : { 0.0f, 0.5f, 1.0f })
+        for (const auto decay : { 0.0f, 0.5f, 0.95f })
+        {
+            auto p = record (size, decay, false, false, 120.0);
+            const auto without = tailSeconds (p);
+            p.shimmer = 1.0f;
+            EXPECT_GE (tailSeconds (p), without);
+            EXPECT_LE (tailSeconds (p), 60.0);
+            p.shimmer = 1.0e-4f;
+            EXPECT_EQ (tailSeconds (p), without);
+            p.shimmer = std::numeric_limits<float>::quiet_NaN();
+            EXPECT_EQ (tailSeconds (p), without);
+        }
+
+    // The decay text still shows the decay the engine produces: about 2 s at the
+    // bottom whatever the size, 0 while infinite.
+    for (const auto size : { 0.0f, 0.5f, 1.0f })
+        EXPECT_NEAR (effectiveDecaySeconds (record (size, 0.0f, false, false, 120.0)), 2.0, 0.1) << size;
+
     EXPECT_EQ (effectiveDecaySeconds (record (0.5f, 0.4f, true, false, 120.0)), 0.0);
     EXPECT_EQ (effectiveDecaySeconds (record (0.5f, 1.0f, false, false, 120.0)), 0.0);
     EXPECT_GT (effectiveDecaySeconds (record (0.5f, 0.9f, false, false, 120.0)), 30.0);
