@@ -32,6 +32,27 @@ namespace
         return finitePeak;
     }
 
+    /** Sum of squares in eight interleaved partial sums, so that it vectorises. */
+    float sumOfSquares (const float* data, int numSamples) noexcept
+    {
+        constexpr int lanes = 8;
+        float partial[lanes] {};
+        int i = 0;
+
+        for (; i + lanes <= numSamples; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+                partial[k] += data[i + k] * data[i + k];
+
+        auto sum = 0.0f;
+        for (; i < numSamples; ++i)
+            sum += data[i] * data[i];
+
+        for (const auto p : partial)
+            sum += p;
+
+        return sum;
+    }
+
     /** Raises a meter with a load, a comparison and a store: the editor's exchange
         may fall in between and is then simply overwritten by the newer peak. */
     void raise (std::atomic<float>& meter, float value) noexcept
@@ -40,9 +61,33 @@ namespace
             meter.store (value, std::memory_order_relaxed);
     }
 
-    float finiteOrSilence (float x) noexcept
+    /** dest = src with every non-finite sample replaced by 0 (x - x is 0 only for
+        finite x), written so that it vectorises. */
+    void keepFinite (float* dest, const float* src, int numSamples) noexcept
     {
-        return std::isfinite (x) ? x : 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = src[i];
+            dest[i] = (x - x) == 0.0f ? x : 0.0f;
+        }
+    }
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    /** The smoother's next numSamples values. At rest: null, with the value in
+        constant. While ramping: its values, one step per sample, written to scratch. */
+    const float* nextValues (Smoother& smoother, float* scratch, int numSamples, float& constant) noexcept
+    {
+        if (! smoother.isSmoothing())
+        {
+            constant = smoother.getTargetValue();
+            return nullptr;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            scratch[i] = smoother.getNextValue();
+
+        return scratch;
     }
 } // namespace
 
@@ -77,6 +122,8 @@ void ReverbEngine::prepare (double newSampleRate, int maximumBlockSize, int chan
 
     for (auto* buffer : { &inputBuffer, &mainWet, &shimmerWet, &dryBuffer })
         buffer->setSize (2, blockSize, false, true, true);
+
+    rampBuffer.setSize (3, blockSize, false, true, true);
 
     inputGain.reset (sampleRate, 0.020);
     outputGain.reset (sampleRate, 0.020);
@@ -177,12 +224,7 @@ void ReverbEngine::process (juce::AudioBuffer<float>& buffer, const EngineParame
 
         processChunk (left, right, c, len, parameters);
 
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto* wet = mainWet.getReadPointer (ch);
-            for (int i = 0; i < len; ++i)
-                wetEnergy += wet[i] * wet[i];
-        }
+        wetEnergy += sumOfSquares (mainWet.getReadPointer (0), len) + sumOfSquares (mainWet.getReadPointer (1), len);
     }
 
     meters.wetRms.store (std::sqrt (wetEnergy / (2.0f * static_cast<float> (n))), std::memory_order_relaxed);
@@ -193,6 +235,8 @@ void ReverbEngine::process (juce::AudioBuffer<float>& buffer, const EngineParame
 
 void ReverbEngine::processChunk (float* left, float* right, int c, int len, const EngineParameters& parameters) noexcept
 {
+    using FVO = juce::FloatVectorOperations;
+
     auto* dry0 = dryBuffer.getWritePointer (0);
     auto* dry1 = dryBuffer.getWritePointer (1);
     auto* in0 = inputBuffer.getWritePointer (0);
@@ -201,30 +245,75 @@ void ReverbEngine::processChunk (float* left, float* right, int c, int len, cons
     auto* main1 = mainWet.getWritePointer (1);
     auto* shim0 = shimmerWet.getWritePointer (0);
     auto* shim1 = shimmerWet.getWritePointer (1);
+    float* const mains[] { main0, main1 };
+    float* const shims[] { shim0, shim1 };
+    const float* const inputs[] { in0, in1 };
 
-    // Input gain, pre-delay and feed. A non-finite input sample counts as silence
-    // here, so it can never reach a filter, a delay line or an engine's loop.
-    for (int i = 0; i < len; ++i)
+    // Each stage runs over the whole chunk. A smoother at rest gives one value for the
+    // chunk; while it ramps, its values go into a scratch channel first.
+    auto* rampA = rampBuffer.getWritePointer (0);
+    auto* rampB = rampBuffer.getWritePointer (1);
+    auto* rampC = rampBuffer.getWritePointer (2);
+
+    // The dry copy. A non-finite input sample counts as silence here, so it can never
+    // reach a filter, a delay line or an engine's loop.
+    keepFinite (dry0, left, len);
+
+    if (c >= 2)
+        keepFinite (dry1, right, len);
+    else
+        FVO::copy (dry1, dry0, len);
+
+    // Input gain.
+    auto g = 1.0f;
+    if (const auto* gains = nextValues (inputGain, rampA, len, g))
     {
-        const auto x0 = finiteOrSilence (left[i]);
-        const auto x1 = c >= 2 ? finiteOrSilence (right[i]) : x0;
+        FVO::multiply (in0, dry0, gains, len);
+        FVO::multiply (in1, dry1, gains, len);
+    }
+    else
+    {
+        FVO::multiply (in0, dry0, g, len);
+        FVO::multiply (in1, dry1, g, len);
+    }
 
-        dry0[i] = x0;
-        dry1[i] = x1;
+    // Pre-delay, one channel at a time; a delay at rest is set once for the chunk.
+    auto d = 0.0f, f = 1.0f;
+    const auto* delays = nextValues (preDelaySamples, rampB, len, d);
+    const auto* feeds = nextValues (feedAmount, rampC, len, f);
 
-        const auto g = inputGain.getNextValue();
-        in0[i] = g * x0;
-        in1[i] = g * x1;
+    if (delays == nullptr)
+        preDelay.setDelay (d);
 
-        const auto d = preDelaySamples.getNextValue();
-        preDelay.pushSample (0, in0[i]);
-        preDelay.pushSample (1, in1[i]);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* in = inputs[ch];
+        auto* out = mains[ch];
 
-        const auto f = feedAmount.getNextValue();
-        const auto fed0 = preDelay.popSample (0, d) * f;
-        main0[i] = shim0[i] = fed0;
-        const auto fed1 = preDelay.popSample (1, d) * f;
-        main1[i] = shim1[i] = fed1;
+        if (delays == nullptr)
+        {
+            for (int i = 0; i < len; ++i)
+            {
+                preDelay.pushSample (ch, in[i]);
+                out[i] = preDelay.popSample (ch);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < len; ++i)
+            {
+                preDelay.pushSample (ch, in[i]);
+                out[i] = preDelay.popSample (ch, delays[i]);
+            }
+        }
+
+        // The feed, cut while frozen; both engines get the same input.
+        if (feeds != nullptr)
+            FVO::multiply (out, feeds, len);
+        else if (f != 1.0f)
+            FVO::multiply (out, f, len);
+
+        FVO::copy (shims[ch], out, len);
     }
 
     if (standIn != nullptr)
@@ -237,65 +326,141 @@ void ReverbEngine::processChunk (float* left, float* right, int c, int len, cons
         shimmerHolder.process (shim0, shim1, len);
     }
 
-    // Equal-power crossfade of the two engines, then the 80 Hz high-pass. The gains
-    // are recomputed only when the shimmer amount moves.
-    auto lastShimmer = -1.0f, a = 1.0f, b = 0.0f;
-
-    for (int i = 0; i < len; ++i)
+    // Equal-power crossfade of the two engines into mainWet.
+    auto s = 0.0f;
+    if (const auto* amounts = nextValues (shimmerAmount, rampA, len, s))
     {
-        const auto s = juce::jlimit (0.0f, 1.0f, shimmerAmount.getNextValue());
+        auto lastShimmer = -1.0f, a = 1.0f, b = 0.0f;
 
-        if (s != lastShimmer)
+        for (int i = 0; i < len; ++i)
         {
-            lastShimmer = s;
-            a = std::cos (s * quarterPi);
-            b = std::sin (s * quarterPi);
-        }
+            const auto clamped = juce::jlimit (0.0f, 1.0f, amounts[i]);
 
-        main0[i] = highPass[0].processSample (b * shim0[i] + a * main0[i]);
-        main1[i] = highPass[1].processSample (b * shim1[i] + a * main1[i]);
+            if (clamped != lastShimmer)
+            {
+                lastShimmer = clamped;
+                a = std::cos (clamped * quarterPi);
+                b = std::sin (clamped * quarterPi);
+            }
+
+            main0[i] = b * shim0[i] + a * main0[i];
+            main1[i] = b * shim1[i] + a * main1[i];
+        }
+    }
+    else
+    {
+        const auto clamped = juce::jlimit (0.0f, 1.0f, s);
+        const auto a = std::cos (clamped * quarterPi);
+        const auto b = std::sin (clamped * quarterPi);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* wet = mains[ch];
+            const auto* shim = shims[ch];
+
+            for (int i = 0; i < len; ++i)
+                wet[i] = b * shim[i] + a * wet[i];
+        }
     }
 
-    for (auto& filter : highPass)
-        filter.snapToZero();
+    // The 80 Hz high-pass, then the filter states snapped to zero.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* wet = mains[ch];
+        juce::dsp::AudioBlock<float> block (&wet, 1, static_cast<size_t> (len));
+        highPass[ch].process (juce::dsp::ProcessContextReplacing<float> (block));
+        highPass[ch].snapToZero();
+    }
 
     ducker.process (main0, main1, in0, in1, len, parameters.duck);
 
-    for (int ch = 0; ch < 2; ++ch)
+    // The limiter's channels are independent; side by side their envelopes overlap.
+    for (int i = 0; i < len; ++i)
     {
-        auto* wet = mainWet.getWritePointer (ch);
-        for (int i = 0; i < len; ++i)
-            wet[i] = limiter.processSample (ch, wet[i]);
+        main0[i] = limiter.processSample (0, main0[i]);
+        main1[i] = limiter.processSample (1, main1[i]);
     }
 
     const auto ceiling = std::pow (10.0f, -0.05f);   // -1 dBFS
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::clip (mainWet.getWritePointer (ch), mainWet.getReadPointer (ch), -ceiling, ceiling, len);
+    for (auto* wet : mains)
+        FVO::clip (wet, wet, -ceiling, ceiling, len);
 
     // Wet/dry mix, output gain, mono fold and the bypass crossfade. Fully bypassed,
     // the host's samples are left exactly as they came in.
-    for (int i = 0; i < len; ++i)
-    {
-        const auto m = mixAmount.getNextValue();
-        const auto o = outputGain.getNextValue();
-        const auto e = engagedAmount.getNextValue();
+    auto m = 0.0f, o = 1.0f, e = 1.0f;
+    const auto* mixes = nextValues (mixAmount, rampA, len, m);
+    const auto* outs = nextValues (outputGain, rampB, len, o);
+    const auto* engaged = nextValues (engagedAmount, rampC, len, e);
 
+    if (mixes == nullptr && outs == nullptr && engaged == nullptr)
+    {
         if (e == 0.0f)
-            continue;
+            return;
 
         const auto w = juce::jmin (2.0f * m, 1.0f);
         const auto v = juce::jmin (2.0f * (1.0f - m), 1.0f);
-        const auto y0 = (w * main0[i] + v * in0[i]) * o;
-        const auto y1 = (w * main1[i] + v * in1[i]) * o;
 
         if (c >= 2)
         {
-            left[i] = dry0[i] + e * (y0 - dry0[i]);
-            right[i] = dry1[i] + e * (y1 - dry1[i]);
+            for (int i = 0; i < len; ++i)
+            {
+                const auto y0 = (w * main0[i] + v * in0[i]) * o;
+                const auto y1 = (w * main1[i] + v * in1[i]) * o;
+                left[i] = dry0[i] + e * (y0 - dry0[i]);
+                right[i] = dry1[i] + e * (y1 - dry1[i]);
+            }
         }
         else
         {
-            left[i] = dry0[i] + e * ((y0 + y1) / 2.0f - dry0[i]);
+            for (int i = 0; i < len; ++i)
+            {
+                const auto y0 = (w * main0[i] + v * in0[i]) * o;
+                const auto y1 = (w * main1[i] + v * in1[i]) * o;
+                left[i] = dry0[i] + e * ((y0 + y1) / 2.0f - dry0[i]);
+            }
+        }
+
+        return;
+    }
+
+    if (mixes == nullptr)
+    {
+        FVO::fill (rampA, m, len);
+        mixes = rampA;
+    }
+
+    if (outs == nullptr)
+    {
+        FVO::fill (rampB, o, len);
+        outs = rampB;
+    }
+
+    if (engaged == nullptr)
+    {
+        FVO::fill (rampC, e, len);
+        engaged = rampC;
+    }
+
+    for (int i = 0; i < len; ++i)
+    {
+        const auto ei = engaged[i];
+
+        if (ei == 0.0f)
+            continue;
+
+        const auto w = juce::jmin (2.0f * mixes[i], 1.0f);
+        const auto v = juce::jmin (2.0f * (1.0f - mixes[i]), 1.0f);
+        const auto y0 = (w * main0[i] + v * in0[i]) * outs[i];
+        const auto y1 = (w * main1[i] + v * in1[i]) * outs[i];
+
+        if (c >= 2)
+        {
+            left[i] = dry0[i] + ei * (y0 - dry0[i]);
+            right[i] = dry1[i] + ei * (y1 - dry1[i]);
+        }
+        else
+        {
+            left[i] = dry0[i] + ei * ((y0 + y1) / 2.0f - dry0[i]);
         }
     }
 }

@@ -67,6 +67,7 @@ private:
     juce::dsp::Compressor<float> limiter;
 
     juce::AudioBuffer<float> inputBuffer, mainWet, shimmerWet, dryBuffer;
+    juce::AudioBuffer<float> rampBuffer;   // a moving smoother's values for one chunk, three at a time
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain, outputGain, mixAmount,
         shimmerAmount, feedAmount, engagedAmount, preDelaySamples;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -11,9 +13,106 @@ namespace
     constexpr double bandPassHz = 710.0;
     constexpr double bandPassQ = 0.0037;
     constexpr float decibelsToNaturalLog = 0.11512925f;   // ln (10) / 20
+    constexpr float naturalLogToDecibels = 8.6858896f;    // 20 / ln (10)
+
+    float floatFromBits (std::int32_t bits) noexcept
+    {
+        float f;
+        std::memcpy (&f, &bits, sizeof (f));
+        return f;
+    }
+
+    std::int32_t bitsFromFloat (float f) noexcept
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, &f, sizeof (bits));
+        return bits;
+    }
+
+    // The gain computer's loop has to vectorise without relaxed floating-point rules,
+    // so its choices are made on the bit patterns (integer compares) rather than by
+    // comparing floats, which a compiler may not turn into selects.
+
+    /** condition ? a : b, made on the bits so that no float computation is moved
+        under a branch. */
+    inline float select (bool condition, float a, float b) noexcept
+    {
+        const auto mask = -static_cast<std::int32_t> (condition);
+        return floatFromBits ((bitsFromFloat (a) & mask) | (bitsFromFloat (b) & ~mask));
+    }
+
+    /** a > b for a and b not negative: their bit patterns order the same way. */
+    inline bool aboveNonNegative (float a, float b) noexcept
+    {
+        return bitsFromFloat (a) > bitsFromFloat (b);
+    }
+
+    /** Natural logarithm of a positive, finite x to about one ulp: the mantissa's
+        logarithm by a polynomial, plus the exponent times ln 2 in two parts. */
+    inline float naturalLog (float x) noexcept
+    {
+        const auto bits = bitsFromFloat (x);
+        const auto small = (bits & 0x7fffff) < 0x3504f3;   // mantissa below sqrt (0.5)
+        const auto e = static_cast<float> (((bits >> 23) & 0xff) - (small ? 127 : 126));
+        const auto half = floatFromBits ((bits & 0x807fffff) | 0x3f000000);   // 0.5 <= half < 1
+        const auto twice = half + half - 1.0f;
+        const auto once = half - 1.0f;
+        const auto m = select (small, twice, once);
+
+        const auto z = m * m;
+        auto y = 7.0376836292e-2f;
+        y = y * m - 1.1514610310e-1f;
+        y = y * m + 1.1676998740e-1f;
+        y = y * m - 1.2420140846e-1f;
+        y = y * m + 1.4249322787e-1f;
+        y = y * m - 1.6668057665e-1f;
+        y = y * m + 2.0000714765e-1f;
+        y = y * m - 2.4999993993e-1f;
+        y = y * m + 3.3333331174e-1f;
+        y = y * m * z;
+        y += -2.12194440e-4f * e;
+        y += -0.5f * z;
+        return m + y + 0.693359375f * e;
+    }
+
+    /** e to the power x to about one ulp for finite x <= 0 (below -87 taken as -87):
+        x split into n ln 2 plus a remainder within ln 2 / 2, a polynomial for the
+        remainder and 2^n built in the exponent bits. */
+    inline float naturalExpOfNonPositive (float x) noexcept
+    {
+        constexpr float lowest = -87.0f;
+        x = select (aboveNonNegative (-x, -lowest), lowest, x);
+
+        const auto n = static_cast<std::int32_t> (x * 1.44269504088896341f - 0.5f);   // rounded
+        const auto fn = static_cast<float> (n);
+        auto r = x - fn * 0.693359375f;
+        r = r - fn * -2.12194440e-4f;
+
+        const auto z = r * r;
+        auto y = 1.9875691500e-4f;
+        y = y * r + 1.3981999507e-3f;
+        y = y * r + 8.3334519073e-3f;
+        y = y * r + 4.1665795894e-2f;
+        y = y * r + 1.6666665459e-1f;
+        y = y * r + 5.0000001201e-1f;
+        y = y * z + r + 1.0f;
+
+        return y * floatFromBits ((n + 127) << 23);
+    }
+
+    /** The gain computer: 1 up to the threshold; above it the ratio grows with the
+        overshoot (2.5 plus a tenth of it in dB). */
+    inline float gainFor (float envelope, float threshold) noexcept
+    {
+        const auto above = aboveNonNegative (envelope, threshold);
+        const auto over = naturalLog (select (above, envelope, threshold) / threshold) * naturalLogToDecibels;
+        const auto ratio = 0.1f * over + 2.5f;
+        const auto gain = naturalExpOfNonPositive ((over / ratio - over) * decibelsToNaturalLog);   // 10^(dB / 20)
+        return select (above, gain, 1.0f);
+    }
 } // namespace
 
-float SidechainDucker::Detector::process (float x) noexcept
+float SidechainDucker::Detector::follow (float x) noexcept
 {
     auto level = std::abs (x);
     if (! (level > threshold))
@@ -21,15 +120,12 @@ float SidechainDucker::Detector::process (float x) noexcept
 
     const auto coefficient = level > envelope ? attack : 0.7f * fastRelease + 0.3f * slowRelease;
     envelope = coefficient * (envelope - level) + level;
+    return envelope;
+}
 
-    if (envelope > threshold)
-    {
-        const auto over = 20.0f * std::log10 (envelope / threshold);
-        const auto ratio = 0.1f * over + 2.5f;
-        return std::exp ((over / ratio - over) * decibelsToNaturalLog);   // 10^(dB / 20)
-    }
-
-    return 1.0f;
+float SidechainDucker::Detector::process (float x) noexcept
+{
+    return gainFor (follow (x), threshold);
 }
 
 SidechainDucker::~SidechainDucker() = default;
@@ -115,14 +211,40 @@ void SidechainDucker::setThresholdFromAmount (float a) noexcept
     lastAmount = a;
 }
 
-void SidechainDucker::processSample (float wetL, float wetR, float sidechainSample, float& outL, float& outR) noexcept
+void SidechainDucker::computeGains (float* data, int numSamples) noexcept
 {
     // Both channels' sidechain is the same mono signal, so the right high-pass and
     // detector would repeat the left's work exactly; process() keeps them in step.
-    const auto g = detectors[0].process (static_cast<float> (highPass[0].process (sidechainSample)));
+    // First the recursive part alone: high-pass and envelope, sample by sample.
+    auto filter = highPass[0];
+    auto detector = detectors[0];
 
-    outL = static_cast<float> (bandPass[0].process (static_cast<float> (wetL * g)));
-    outR = static_cast<float> (bandPass[1].process (static_cast<float> (wetR * g)));
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = detector.follow (static_cast<float> (filter.process (data[i])));
+
+    highPass[0] = filter;
+    detectors[0] = detector;
+
+    // Then the gain computer over the whole run of envelopes, which vectorises.
+    const auto threshold = detector.threshold;
+
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = gainFor (data[i], threshold);
+}
+
+void SidechainDucker::bandPassDucked (const float* wetL, const float* wetR, const float* gains, int numSamples) noexcept
+{
+    auto left = bandPass[0];
+    auto right = bandPass[1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        duckedL[(size_t) i] = static_cast<float> (left.process (static_cast<float> (wetL[i] * gains[i])));
+        duckedR[(size_t) i] = static_cast<float> (right.process (static_cast<float> (wetR[i] * gains[i])));
+    }
+
+    bandPass[0] = left;
+    bandPass[1] = right;
 }
 
 void SidechainDucker::process (float* wetL, float* wetR, const float* sidechainL, const float* sidechainR,
@@ -174,8 +296,8 @@ void SidechainDucker::process (float* wetL, float* wetR, const float* sidechainL
 
         updateFilters();
 
-        for (int i = 0; i < len; ++i)
-            processSample (wl[i], wr[i], sidechain[(size_t) i], duckedL[(size_t) i], duckedR[(size_t) i]);
+        computeGains (sidechain.data(), len);
+        bandPassDucked (wl, wr, sidechain.data(), len);
 
         highPass[1].s1 = highPass[0].s1;
         highPass[1].s2 = highPass[0].s2;

@@ -18,6 +18,9 @@ public:
 
         /** Takes one sidechain sample and returns the gain for the wet signal. */
         float process (float x) noexcept;
+
+        /** Takes one sidechain sample and returns the new envelope only. */
+        float follow (float x) noexcept;
     };
 
     SidechainDucker() = default;
@@ -57,7 +60,11 @@ private:
     void updateFilters() noexcept;
     void updateTimeConstants() noexcept;
     void setThresholdFromAmount (float a) noexcept;
-    void processSample (float wetL, float wetR, float sidechainSample, float& outL, float& outR) noexcept;
+    /** Replaces a run of mono sidechain samples by the gains for the wet signal. */
+    void computeGains (float* data, int numSamples) noexcept;
+
+    /** duckedL and duckedR = the band-passed wet signal times the gains. */
+    void bandPassDucked (const float* wetL, const float* wetR, const float* gains, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
     double preparedRate = 48000.0;
