@@ -247,7 +247,6 @@ void ReverbEngine::processChunk (float* left, float* right, int c, int len, cons
     auto* shim1 = shimmerWet.getWritePointer (1);
     float* const mains[] { main0, main1 };
     float* const shims[] { shim0, shim1 };
-    const float* const inputs[] { in0, in1 };
 
     // Each stage runs over the whole chunk. A smoother at rest gives one value for the
     // chunk; while it ramps, its values go into a scratch channel first.
@@ -283,29 +282,31 @@ void ReverbEngine::processChunk (float* left, float* right, int c, int len, cons
     const auto* feeds = nextValues (feedAmount, rampC, len, f);
 
     if (delays == nullptr)
+    {
         preDelay.setDelay (d);
+
+        for (int i = 0; i < len; ++i)
+        {
+            preDelay.pushSample (0, in0[i]);
+            preDelay.pushSample (1, in1[i]);
+            main0[i] = preDelay.popSample (0);
+            main1[i] = preDelay.popSample (1);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            preDelay.pushSample (0, in0[i]);
+            preDelay.pushSample (1, in1[i]);
+            main0[i] = preDelay.popSample (0, delays[i]);
+            main1[i] = preDelay.popSample (1, delays[i]);
+        }
+    }
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto* in = inputs[ch];
         auto* out = mains[ch];
-
-        if (delays == nullptr)
-        {
-            for (int i = 0; i < len; ++i)
-            {
-                preDelay.pushSample (ch, in[i]);
-                out[i] = preDelay.popSample (ch);
-            }
-        }
-        else
-        {
-            for (int i = 0; i < len; ++i)
-            {
-                preDelay.pushSample (ch, in[i]);
-                out[i] = preDelay.popSample (ch, delays[i]);
-            }
-        }
 
         // The feed, cut while frozen; both engines get the same input.
         if (feeds != nullptr)

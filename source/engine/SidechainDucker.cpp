@@ -1,5 +1,7 @@
 #include "SidechainDucker.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -101,11 +103,12 @@ namespace
     }
 
     /** The gain computer: 1 up to the threshold; above it the ratio grows with the
-        overshoot (2.5 plus a tenth of it in dB). */
-    inline float gainFor (float envelope, float threshold) noexcept
+        overshoot (2.5 plus a tenth of it in dB). The overshoot is taken as the
+        difference of the logarithms, with the threshold's computed once. */
+    inline float gainFor (float envelope, float threshold, float logThreshold) noexcept
     {
         const auto above = aboveNonNegative (envelope, threshold);
-        const auto over = naturalLog (select (above, envelope, threshold) / threshold) * naturalLogToDecibels;
+        const auto over = (naturalLog (select (above, envelope, threshold)) - logThreshold) * naturalLogToDecibels;
         const auto ratio = 0.1f * over + 2.5f;
         const auto gain = naturalExpOfNonPositive ((over / ratio - over) * decibelsToNaturalLog);   // 10^(dB / 20)
         return select (above, gain, 1.0f);
@@ -125,7 +128,7 @@ float SidechainDucker::Detector::follow (float x) noexcept
 
 float SidechainDucker::Detector::process (float x) noexcept
 {
-    return gainFor (follow (x), threshold);
+    return gainFor (follow (x), threshold, naturalLog (threshold));
 }
 
 SidechainDucker::~SidechainDucker() = default;
@@ -211,38 +214,75 @@ void SidechainDucker::setThresholdFromAmount (float a) noexcept
     lastAmount = a;
 }
 
-void SidechainDucker::computeGains (float* data, int numSamples) noexcept
+void SidechainDucker::duck (const float* wetL, const float* wetR, int numSamples) noexcept
 {
     // Both channels' sidechain is the same mono signal, so the right high-pass and
     // detector would repeat the left's work exactly; process() keeps them in step.
-    // First the recursive part alone: high-pass and envelope, sample by sample.
+    // Three steps per run of samples: the sidechain's high-pass and envelope, the
+    // gain computer (vectorised), the band-pass of the ducked wet signal. The first
+    // and last are recursions, so they go side by side, one run apart: the band-pass
+    // of one run shares its loop with the envelopes of the next.
+    constexpr int run = 64;
+
+    auto* data = sidechain.data();
+    auto* outL = duckedL.data();
+    auto* outR = duckedR.data();
     auto filter = highPass[0];
     auto detector = detectors[0];
+    auto left = bandPass[0];
+    auto right = bandPass[1];
+    const auto threshold = detector.threshold;
 
-    for (int i = 0; i < numSamples; ++i)
-        data[i] = detector.follow (static_cast<float> (filter.process (data[i])));
+    const auto follow = [&] (int i) { data[i] = detector.follow (static_cast<float> (filter.process (data[i]))); };
+    const auto bandPassAt = [&] (int i)
+    {
+        outL[i] = static_cast<float> (left.process (static_cast<float> (wetL[i] * data[i])));
+        outR[i] = static_cast<float> (right.process (static_cast<float> (wetR[i] * data[i])));
+    };
+    const auto logThreshold = naturalLog (threshold);
+    const auto gains = [&] (int from, int to)
+    {
+        // A run that stays at or under the threshold (a quiet input) needs no gain computer.
+        if (juce::FloatVectorOperations::findMaximum (data + from, to - from) <= threshold)
+        {
+            juce::FloatVectorOperations::fill (data + from, 1.0f, to - from);
+            return;
+        }
+
+        for (int i = from; i < to; ++i)
+            data[i] = gainFor (data[i], threshold, logThreshold);
+    };
+
+    auto end = std::min (run, numSamples);
+    for (int i = 0; i < end; ++i)
+        follow (i);
+    gains (0, end);
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto nextEnd = std::min (end + run, numSamples);
+        const auto length = end - start, nextLength = nextEnd - end;
+        const auto common = std::min (length, nextLength);
+
+        for (int k = 0; k < common; ++k)
+        {
+            bandPassAt (start + k);
+            follow (end + k);
+        }
+
+        for (int k = common; k < length; ++k)
+            bandPassAt (start + k);
+
+        for (int k = common; k < nextLength; ++k)
+            follow (end + k);
+
+        gains (end, nextEnd);
+        start = end;
+        end = nextEnd;
+    }
 
     highPass[0] = filter;
     detectors[0] = detector;
-
-    // Then the gain computer over the whole run of envelopes, which vectorises.
-    const auto threshold = detector.threshold;
-
-    for (int i = 0; i < numSamples; ++i)
-        data[i] = gainFor (data[i], threshold);
-}
-
-void SidechainDucker::bandPassDucked (const float* wetL, const float* wetR, const float* gains, int numSamples) noexcept
-{
-    auto left = bandPass[0];
-    auto right = bandPass[1];
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        duckedL[(size_t) i] = static_cast<float> (left.process (static_cast<float> (wetL[i] * gains[i])));
-        duckedR[(size_t) i] = static_cast<float> (right.process (static_cast<float> (wetR[i] * gains[i])));
-    }
-
     bandPass[0] = left;
     bandPass[1] = right;
 }
@@ -296,8 +336,7 @@ void SidechainDucker::process (float* wetL, float* wetR, const float* sidechainL
 
         updateFilters();
 
-        computeGains (sidechain.data(), len);
-        bandPassDucked (wl, wr, sidechain.data(), len);
+        duck (wl, wr, len);
 
         highPass[1].s1 = highPass[0].s1;
         highPass[1].s2 = highPass[0].s2;

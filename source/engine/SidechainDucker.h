@@ -60,11 +60,9 @@ private:
     void updateFilters() noexcept;
     void updateTimeConstants() noexcept;
     void setThresholdFromAmount (float a) noexcept;
-    /** Replaces a run of mono sidechain samples by the gains for the wet signal. */
-    void computeGains (float* data, int numSamples) noexcept;
-
-    /** duckedL and duckedR = the band-passed wet signal times the gains. */
-    void bandPassDucked (const float* wetL, const float* wetR, const float* gains, int numSamples) noexcept;
+    /** duckedL and duckedR = the band-pass of the wet signal times the gains that the
+        mono sidechain in `sidechain` gives; `sidechain` is left holding the gains. */
+    void duck (const float* wetL, const float* wetR, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
     double preparedRate = 48000.0;
