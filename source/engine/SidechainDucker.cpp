@@ -107,7 +107,9 @@ namespace
         difference of the logarithms, with the threshold's computed once. */
     inline float gainFor (float envelope, float threshold, float logThreshold) noexcept
     {
-        const auto above = aboveNonNegative (envelope, threshold);
+        // Above the threshold and finite; an envelope that is not a number or infinite
+        // leaves the wet signal alone rather than giving it a gain that is not a number.
+        const auto above = aboveNonNegative (envelope, threshold) && bitsFromFloat (envelope) < 0x7f800000;
         const auto over = (naturalLog (select (above, envelope, threshold)) - logThreshold) * naturalLogToDecibels;
         const auto ratio = 0.1f * over + 2.5f;
         const auto gain = naturalExpOfNonPositive ((over / ratio - over) * decibelsToNaturalLog);   // 10^(dB / 20)
