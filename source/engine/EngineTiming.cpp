@@ -9,8 +9,8 @@
 namespace
 {
     /** Seconds until the shimmer layer has fallen about 60 dB below its own peak after
-        the input stops, fitted over size and decay with the tone fully open (its
-        longest case): a ring-out of the diffusers that grows with size, plus the
+        the input stops, fitted to bursts measured at 48 kHz over size and decay with
+        the tone fully open (its longest case) and the drift in the middle: a ring-out of the diffusers that grows with size, plus the
         passes its loop gain needs for 60 dB, with 15 % to spare. The loop gain
         follows the decay as the shimmer's holder sets it (0.3 at 0, 0.75 at the
         middle, 0.97 at the top). */
