@@ -276,7 +276,7 @@ void ReverbEngine::processChunk (float* left, float* right, int c, int len, cons
         FVO::multiply (in1, dry1, g, len);
     }
 
-    // Pre-delay, one channel at a time; a delay at rest is set once for the chunk.
+    // Pre-delay, both channels side by side; a delay at rest is set once for the chunk.
     auto d = 0.0f, f = 1.0f;
     const auto* delays = nextValues (preDelaySamples, rampB, len, d);
     const auto* feeds = nextValues (feedAmount, rampC, len, f);
