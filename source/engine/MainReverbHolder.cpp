@@ -35,14 +35,7 @@ void MainReverbHolder::prepare (double newSampleRate, int blockSize)
         wanted[modRateIndex] = 0.75f;
         wanted[typeIndex] = 0.27083334f;
 
-        CoreParams neutral;
-        neutral.size = 0.5f;
-        neutral.decay = 0.4f;
-        neutral.drift = 0.5f;
-        neutral.tone = 0.5f;
-        neutral.feedback = 0.4f;
-        neutral.infinite = false;
-        setParams (neutral);
+        setParams (CoreParams::neutral());
     }
 
     if (engine == nullptr || newSampleRate == sampleRate)

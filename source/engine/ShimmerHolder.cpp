@@ -46,14 +46,7 @@ void ShimmerHolder::prepare (double sampleRate, int blockSize)
         wanted[ShimmerParam::modeVariant] = 0.0f;
         wanted[ShimmerParam::modeBank] = 0.0f;
 
-        CoreParams neutral;
-        neutral.size = 0.5f;
-        neutral.decay = 0.4f;
-        neutral.drift = 0.5f;
-        neutral.tone = 0.5f;
-        neutral.feedback = 0.4f;
-        neutral.infinite = false;
-        setParams (neutral);
+        setParams (CoreParams::neutral());
     }
 
     engine->seed = 1;

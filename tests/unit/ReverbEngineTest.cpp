@@ -5,6 +5,8 @@
 #include "engine/ReverbEngine.h"
 #include "processor/MFRVProcessor.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +17,9 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+using testsupport::twoPi;
+using testsupport::sine;
+using testsupport::noise;
 const float ceiling = std::pow (10.0f, -0.05f);   // -1 dBFS
 constexpr float oneStep = 1.0e-7f;                 // the bypass crossfade's rounding
 
@@ -28,24 +32,6 @@ EngineParameters neutral()
     p.mix = 0.0f;
     p.shimmer = 0.0f;
     return p;
-}
-
-std::vector<float> sine (double hz, float amplitude, int numSamples, double rate)
-{
-    std::vector<float> v ((size_t) numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        v[(size_t) i] = amplitude * (float) std::sin (twoPi * hz * i / rate);
-    return v;
-}
-
-std::vector<float> noise (int numSamples, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> v ((size_t) numSamples);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
 }
 
 double rmsDb (const std::vector<float>& v, size_t from, size_t to)

@@ -2,6 +2,8 @@
 // and the wide band-pass on the wet signal.
 #include "engine/SidechainDucker.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,25 +13,9 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
-std::vector<float> sine (double hz, float amplitude, int numSamples, double rate)
-{
-    std::vector<float> v ((size_t) numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        v[(size_t) i] = amplitude * (float) std::sin (twoPi * hz * i / rate);
-    return v;
-}
-
-std::vector<float> noise (int numSamples, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> v ((size_t) numSamples);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
+using testsupport::twoPi;
+using testsupport::sine;
+using testsupport::noise;
 
 float peakDb (const std::vector<float>& v, int from, int to)
 {
