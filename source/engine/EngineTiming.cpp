@@ -1,28 +1,11 @@
 #include "EngineTiming.h"
 
 #include "MainReverbHolder.h"
+#include "ShimmerHolder.h"
 #include "processor/ParameterMappings.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-    /** Seconds until the shimmer layer has fallen about 60 dB below its own peak after
-        the input stops, fitted to bursts measured at 48 kHz over size and decay with
-        the tone fully open (its longest case) and the drift in the middle: a ring-out of the diffusers that grows with size, plus the
-        passes its loop gain needs for 60 dB, with 15 % to spare. The loop gain
-        follows the decay as the shimmer's holder sets it (0.3 at 0, 0.75 at the
-        middle, 0.97 at the top). */
-    double shimmerRingOutSeconds (float size, float decay) noexcept
-    {
-        const auto d = (double) decay;
-        const auto gain = (d < 0.5 ? 0.3 + 0.9 * d : 0.75 + 0.44 * (d - 0.5)) * 0.9999 + 0.0001;
-        const auto passes = 60.0 / (-20.0 * std::log10 (gain));
-        const auto s = (double) size;
-        return 1.15 * (9.6 + 28.4 * s + (0.17 + 0.25 * s) * passes);
-    }
-} // namespace
 
 bool isInfinite (const EngineParameters& parameters) noexcept
 {
@@ -62,7 +45,7 @@ double tailSeconds (const EngineParameters& parameters) noexcept
     // the crossfade is above -60 dB.
     const auto shimmer = mfrv::clampFinite (parameters.shimmer, 0.0f, 1.0f);
     if (std::sin (shimmer * 3.1415927f / 4.0f) > 0.001f)
-        ringOut = std::max (ringOut, shimmerRingOutSeconds (core.size, core.decay));
+        ringOut = std::max (ringOut, ShimmerHolder::ringOutSeconds (core.size, core.decay));
 
     return std::clamp (preDelayMs (parameters) / 1000.0 + ringOut, 1.0, 60.0);
 }

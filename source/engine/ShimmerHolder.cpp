@@ -1,6 +1,7 @@
 #include "ShimmerHolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -21,6 +22,23 @@ namespace
         return std::clamp (result, 0.0f, 1.0f);
     }
 } // namespace
+
+float ShimmerHolder::feedbackForDecay (float decay) noexcept
+{
+    return segment (decay, 0.3f, 0.45f, 0.22f, 0.75f);
+}
+
+double ShimmerHolder::ringOutSeconds (float size, float decay) noexcept
+{
+    // Fitted to bursts over size and decay, tone fully open and drift in the middle:
+    // a ring-out of the diffusers that grows with size, plus the passes the loop gain
+    // needs for 60 dB, with 15 % to spare.
+    // The engine turns the normalised feedback into its loop gain as 0.0001 + 0.9999 x.
+    const auto gain = (double) feedbackForDecay (decay) * 0.9999 + 0.0001;
+    const auto passes = 60.0 / (-20.0 * std::log10 (gain));
+    const auto s = (double) size;
+    return 1.15 * (9.6 + 28.4 * s + (0.17 + 0.25 * s) * passes);
+}
 
 ShimmerHolder::ShimmerHolder()
 {
@@ -62,7 +80,7 @@ void ShimmerHolder::prepare (double sampleRate, int blockSize)
 
 void ShimmerHolder::setParams (const CoreParams& params) noexcept
 {
-    wanted[ShimmerParam::feedback] = segment (params.decay, 0.3f, 0.45f, 0.22f, 0.75f);
+    wanted[ShimmerParam::feedback] = feedbackForDecay (params.decay);
     wanted[ShimmerParam::size] = segment (params.size, 0.2f, 0.3f, 0.5f, 0.5f);
     wanted[ShimmerParam::modDepth] = segment (params.drift, 0.0f, 0.3f, 0.7f, 0.3f);
     wanted[ShimmerParam::highCut] = segment (params.tone, 0.06f, 0.47f, 0.47f, 0.53f);

@@ -24,6 +24,14 @@ public:
     /** Replaces both channels by the shimmer's wet signal, 16 samples late. */
     void process (float* left, float* right, int numSamples) noexcept;
 
+    /** The shimmer's normalised loop feedback for a decay setting (at most 0.970003
+        as a gain, also while frozen). */
+    static float feedbackForDecay (float decay) noexcept;
+
+    /** Seconds until the shimmer layer has faded by 60 dB after its input stops,
+        with a margin: a fit measured at 48 kHz with tone 1 (its longest case). */
+    static double ringOutSeconds (float size, float decay) noexcept;
+
     /** The engine, or nullptr before the first prepare. */
     ShimmerReverb* getEngine() noexcept { return engine.get(); }
 
