@@ -279,7 +279,24 @@ void MFRVProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void MFRVProcessor::replaceParameterTree (const juce::ValueTree& tree)
 {
-    valueTreeState.replaceState (tree);
+    // A stored value that is not a finite number becomes the parameter's default,
+    // as in the compare slot and preset files (JUCE would pass a NaN through and
+    // push an infinity to the range's end).
+    auto cleaned = tree.createCopy();
+
+    for (auto child : cleaned)
+    {
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        const auto stored = static_cast<float> (child.getProperty (valueProperty));
+
+        if (! std::isfinite (stored))
+            if (auto* param = valueTreeState.getParameter (child.getProperty (idProperty).toString()))
+                child.setProperty (valueProperty, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+    }
+
+    valueTreeState.replaceState (cleaned);
 
     for (auto* p : getParameters())
     {

@@ -266,11 +266,9 @@ TEST (ProcessorSpine, RootTagIsComparedIgnoringCase)
     EXPECT_NEAR (getParam (p, "size"), 0.66f, 1e-6f);
 }
 
-TEST (ProcessorSpine, NonFiniteRestoredValuesBecomeDefaultsOrRangeEnds)
+TEST (ProcessorSpine, NonFiniteRestoredValuesBecomeDefaults)
 {
-    // NaN has no place in the range, so it becomes the default; JUCE limits an
-    // infinity to the range's end.
-    const std::pair<const char*, float> cases[] = { { "nan", 0.5f }, { "inf", 1.0f }, { "-inf", 0.0f } };
+    const std::pair<const char*, float> cases[] = { { "nan", 0.5f }, { "inf", 0.5f }, { "-inf", 0.5f } };
 
     for (const auto& [bad, expected] : cases)
     {
