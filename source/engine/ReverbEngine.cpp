@@ -101,10 +101,10 @@ void ReverbEngine::prepare (double newSampleRate, int maximumBlockSize, int chan
     shimmerHolder.prepare (sampleRate, blockSize);
     ducker.prepare (sampleRate, blockSize);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (blockSize), 2 };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, static_cast<juce::uint32> (blockSize), 2 };
 
     preDelay.setMaximumDelayInSamples (static_cast<int> (std::ceil (sampleRate)) + 4);
-    preDelay.prepare (spec);
+    preDelay.prepare (processSpec);
 
     auto coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 80.0f,
                                                                            1.0f / std::sqrt (2.0f));
@@ -114,7 +114,7 @@ void ReverbEngine::prepare (double newSampleRate, int maximumBlockSize, int chan
         filter.reset();
     }
 
-    limiter.prepare (spec);
+    limiter.prepare (processSpec);
     limiter.setThreshold (-3.0f);
     limiter.setRatio (20.0f);
     limiter.setAttack (1.0f);

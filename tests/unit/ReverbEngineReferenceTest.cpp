@@ -150,16 +150,16 @@ struct ModelFrame
 
     ModelFrame (double r, int block, int ch) : rate (r), blockSize (block), channels (ch)
     {
-        const juce::dsp::ProcessSpec spec { rate, (juce::uint32) blockSize, 2 };
+        const juce::dsp::ProcessSpec processSpec { rate, (juce::uint32) blockSize, 2 };
         delay.setMaximumDelayInSamples ((int) std::ceil (rate) + 4);
-        delay.prepare (spec);
+        delay.prepare (processSpec);
         auto coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, 80.0f, 1.0f / std::sqrt (2.0f));
         for (auto& f : highPass)
         {
             f.coefficients = coefficients;
             f.reset();
         }
-        limiter.prepare (spec);
+        limiter.prepare (processSpec);
         limiter.setThreshold (-3.0f);
         limiter.setRatio (20.0f);
         limiter.setAttack (1.0f);
