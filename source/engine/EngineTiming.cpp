@@ -2,7 +2,7 @@
 
 #include "MainReverbHolder.h"
 #include "ShimmerHolder.h"
-#include "processor/ParameterMappings.h"
+#include "parameters/ParameterMappings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CoreParams.h"
-#include "processor/EngineParameters.h"
+#include "parameters/EngineParameters.h"
 
 /** Freeze is on, or the decay is at its infinite end (0.9995 or more). */
 bool isInfinite (const EngineParameters& parameters) noexcept;

@@ -1,6 +1,6 @@
 #include "MainReverbHolder.h"
 
-#include "processor/ParameterMappings.h"
+#include "parameters/ParameterMappings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "ReverbEngine.h"
 
 #include "EngineTiming.h"
-#include "processor/ParameterMappings.h"
+#include "parameters/ParameterMappings.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include "MainReverbHolder.h"
 #include "ShimmerHolder.h"
 #include "SidechainDucker.h"
-#include "processor/EngineParameters.h"
+#include "parameters/EngineParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

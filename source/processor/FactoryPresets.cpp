@@ -1,7 +1,7 @@
 #include "FactoryPresets.h"
 
 #include "ParameterLayout.h"
-#include "ParameterMappings.h"
+#include "parameters/ParameterMappings.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // reverb engine, programs, A/B compare, undo and the session state the host stores.
 #pragma once
 
-#include "EngineParameters.h"
+#include "parameters/EngineParameters.h"
 #include "MidiLearnManager.h"
 #include "ParameterLayout.h"
 #include "UndoHistory.h"

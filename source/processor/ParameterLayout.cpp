@@ -1,6 +1,6 @@
 #include "ParameterLayout.h"
 
-#include "ParameterMappings.h"
+#include "parameters/ParameterMappings.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "processor/FactoryPresets.h"
 #include "processor/MFRVProcessor.h"
-#include "processor/ParameterMappings.h"
+#include "parameters/ParameterMappings.h"
 
 #include <gtest/gtest.h>
 

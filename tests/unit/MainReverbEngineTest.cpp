@@ -1,7 +1,7 @@
 // The main reverb engine over time: block timing, rate changes, the output guard,
 // impulse timing, decay, freeze and long-run stability.
 #include "engine/MainReverbHolder.h"
-#include "processor/ParameterMappings.h"
+#include "parameters/ParameterMappings.h"
 
 #include <gtest/gtest.h>
 

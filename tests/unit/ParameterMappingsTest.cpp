@@ -1,4 +1,4 @@
-#include "processor/ParameterMappings.h"
+#include "parameters/ParameterMappings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // parameter record.
 #include "engine/EngineTiming.h"
 #include "engine/MainReverbHolder.h"
-#include "processor/ParameterMappings.h"
+#include "parameters/ParameterMappings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ParameterMappings.h"
+#include "parameters/ParameterMappings.h"
 
 #include <cmath>
 
