@@ -1,6 +1,7 @@
 #include "MFRVProcessor.h"
 
 #include "FactoryPresets.h"
+#include "editor/VantelEditor.h"
 #include "engine/EngineTiming.h"
 
 #include <cmath>
@@ -103,8 +104,7 @@ juce::AudioProcessorParameter* MFRVProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* MFRVProcessor::createEditor()
 {
-    // Until the kit's window is in, hosts get JUCE's generic editor.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VantelEditor (*this);
 }
 
 int MFRVProcessor::getNumPrograms()
