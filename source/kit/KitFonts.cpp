@@ -15,3 +15,12 @@ juce::Font kitFont (const FontPair& fonts, bool bold, float height, float extraK
     return font;
 }
 } // namespace vantel
+
+namespace vantel
+{
+const FontPair& fontsOrFallback (const FontPair* fonts)
+{
+    static const FontPair none;
+    return fonts != nullptr ? *fonts : none;
+}
+} // namespace vantel
