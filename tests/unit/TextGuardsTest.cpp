@@ -41,7 +41,7 @@ TEST (TextGuards, XmlPassesOnlyPlainDocumentsWithinTheDepth)
     for (const auto& c : cases)
         EXPECT_EQ (guards::isSafeXml (c.text), c.safe) << c.what;
 
-    EXPECT_FALSE (guards::isSafeXml (nullptr, 0));
+    EXPECT_FALSE (guards::isSafeXml (nullptr, size_t { 0 }));
     const char withNul[] = "<r>\0</r>";
     EXPECT_FALSE (guards::isSafeXml (withNul, sizeof (withNul) - 1));
 }
