@@ -3,7 +3,9 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace guards
 {
@@ -15,6 +17,30 @@ namespace
         explicit DepthCounter (int limit) : maxDepth (limit) {}
 
         bool Default() { return true; }
+
+        /** JUCE's parser gathers the digits before any fraction or exponent in an
+            int64 and overflows past its range (undefined behaviour), so a number
+            whose integer part does not fit is refused. */
+        bool RawNumber (const char* text, rapidjson::SizeType length, bool)
+        {
+            constexpr auto largest = static_cast<std::uint64_t> (std::numeric_limits<std::int64_t>::max());
+            std::uint64_t value = 0;
+
+            for (auto i = static_cast<rapidjson::SizeType> (text[0] == '-' ? 1 : 0); i < length; ++i)
+            {
+                const auto digit = text[i] - '0';
+
+                if (digit < 0 || digit > 9)
+                    break;
+
+                if (value > (largest - static_cast<std::uint64_t> (digit)) / 10)
+                    return false;
+
+                value = value * 10 + static_cast<std::uint64_t> (digit);
+            }
+
+            return true;
+        }
         bool StartObject() { return ++depth <= maxDepth; }
         bool EndObject (rapidjson::SizeType) { --depth; return true; }
         bool StartArray() { return ++depth <= maxDepth; }
@@ -31,7 +57,8 @@ bool isSafeJson (const char* utf8, size_t numBytes, int maxDepth)
     if (utf8 == nullptr || numBytes == 0 || std::memchr (utf8, 0, numBytes) != nullptr)
         return false;
 
-    constexpr auto flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+    constexpr auto flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag
+                         | rapidjson::kParseNumbersAsStringsFlag;
 
     rapidjson::MemoryStream stream (utf8, numBytes);
     rapidjson::Reader reader;

@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     if (mkdtemp (home) != nullptr)
         setenv ("HOME", home, 1);
 
-    static const juce::ScopedJuceInitialiser_GUI juce;
+    // Started for the whole run and never shut down: libFuzzer leaves through exit(),
+    // after JUCE's own static lists are gone.
+    juce::initialiseJuce_GUI();
     return 0;
 }
 

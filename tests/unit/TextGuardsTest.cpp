@@ -67,6 +67,11 @@ TEST (TextGuards, JsonPassesOnlyStandardJsonWithinTheDepth)
         { "a bare word", "tessaly", false },
         { "nothing", "", false },
         { "cut off", R"({"a":)", false },
+        // JUCE's parser gathers the integer part in an int64 and would overflow.
+        { "the largest int64", "[9223372036854775807, -9223372036854775807, 1.5e300]", true },
+        { "an integer past int64", R"({"size":9223372036854775808})", false },
+        { "a negative past int64", "[-9223372036854775808]", false },
+        { "a fraction past int64", "[5234555555555555555555.5]", false },
     };
 
     for (const auto& c : cases)
