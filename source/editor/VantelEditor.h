@@ -6,6 +6,15 @@
 #include "editor/EditorPlatform.h"
 #include "editor/NoticesOverlay.h"
 #include "editor/WindowSettings.h"
+#include "kit/DarkKey.h"
+#include "kit/EngageKey.h"
+#include "kit/KitFonts.h"
+#include "kit/KitKnob.h"
+#include "kit/KitPill.h"
+#include "kit/LedMeter.h"
+#include "kit/LookAndFeel.h"
+#include "kit/PresetField.h"
+#include "kit/TextRuns.h"
 #include "processor/MFRVProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -40,8 +49,12 @@ public:
         explicit Content (VantelEditor& owner);
         void paint (juce::Graphics& g) override;
 
+        /** The header title's runs, and the width of the full title at a font size. */
+        vantel::TextRunList titleRuns() const;
+        float titleWidth (float fontSize) const;
+
         VantelEditor* editor;
-        // titleRunCache (the header title's text runs) joins with the kit's text runs.
+        vantel::TextRunList titleRunCache;   // the header title, laid out on the first paint
     };
 
     using ChooserRequest = ::ChooserRequest;
@@ -145,6 +158,19 @@ public:
     void cacheKnobBackdrops();
 
     //==============================================================================
+    /** The seven knobs: size, decay, drift, shimmer, tone, mix, duck. */
+    std::vector<vantel::KitKnob*> getKnobs() const;
+    /** The header key of that name ("Menu", "A", "Undo", ...), or null. */
+    vantel::DarkKey* getHeaderKey (const juce::String& name);
+    vantel::KitPill& getFreezePill() noexcept               { return freezePill; }
+    vantel::KitPill& getSyncPill() noexcept                 { return syncPill; }
+    vantel::PresetField& getPresetField() noexcept          { return presetField; }
+    vantel::LedMeter& getInputMeter() noexcept              { return inputMeter; }
+    vantel::LedMeter& getOutputMeter() noexcept             { return outputMeter; }
+    vantel::EngageKey& getEngageKey() noexcept              { return engageKey; }
+    vantel::LookAndFeel* getKitLookAndFeel() const noexcept { return lookAndFeel.get(); }
+    const vantel::FontPair& getFonts() const noexcept       { return fonts; }
+
     Content& getContent() noexcept                         { return content; }
     tessalynotices::Overlay& getNoticesOverlay() noexcept  { return noticesOverlay; }
     juce::PropertiesFile* getSettings() const noexcept     { return settings.get(); }
@@ -166,26 +192,48 @@ private:
     void writePreset (const juce::File& chosen, bool confirmedReplace);
     void onShowNotices();
     void closeOpenAlerts();
+    int menuItemHeight() const;
+    void loadTypefaces();
+    void loadPictures();
+    void addKnob (std::unique_ptr<vantel::KitKnob>& slot, const juce::String& parameterId, int sizeClass,
+                  const juce::String& label, float diameter, juce::Point<int> centre, const juce::String& tooltip);
+    void onKnobRightClick (const juce::String& parameterId);
 
     // Members in declaration order; they are destroyed in reverse, so every
     // attachment goes before its control and the look-and-feel after every
     // component that uses it.
     MFRVProcessor& processor;
     EditorPlatform& platform;
-    // fonts (vantel::FontPair) and lookAndFeel (vantel::LookAndFeel) join with the kit.
+    vantel::FontPair fonts;   // every widget keeps its address and reads it when it paints
+    std::unique_ptr<vantel::LookAndFeel> lookAndFeel;
     // sceneImage and logoImage (ScaledImage) join with the embedded pictures.
     juce::Image wordmarkImage;
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::unique_ptr<juce::PropertiesFile> settings;
     bool suppressScaleSave = true;
     Content content { *this };
-    // sizeKnob, decayKnob, driftKnob, shimmerKnob, toneKnob, mixKnob, duckKnob
-    // (vantel::KitKnob) join with the kit's knob.
+    std::unique_ptr<vantel::KitKnob> sizeKnob, decayKnob, driftKnob, shimmerKnob, toneKnob, mixKnob, duckKnob;
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sliderAttachments;
-    // freezePill, syncPill (vantel::KitPill) join with the kit's pills.
+    vantel::KitPill freezePill { &fonts, "Freeze" };
+    vantel::KitPill syncPill { &fonts, "Sync" };
     std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> buttonAttachments;
-    // headerKeys (11 vantel::DarkKey), presetField, inputMeter, outputMeter and
-    // engageKey join with the kit's header widgets.
+    std::array<vantel::DarkKey, 11> headerKeys { {
+        { &fonts, "Menu", 1, {} },
+        { &fonts, "Save", 2, {} },
+        { &fonts, "Previous preset", 3, {} },
+        { &fonts, "Next preset", 4, {} },
+        { &fonts, "A", 0, "A" },
+        { &fonts, "B", 0, "B" },
+        { &fonts, "A>B", 0, "A>B" },
+        { &fonts, "Undo", 5, {} },
+        { &fonts, "Redo", 6, {} },
+        { &fonts, "Settings", 7, {} },
+        { &fonts, "Help", 8, {} },
+    } };
+    vantel::PresetField presetField { &fonts };
+    vantel::LedMeter inputMeter { &fonts, "IN" };
+    vantel::LedMeter outputMeter { &fonts, "OUT" };
+    vantel::EngageKey engageKey { &fonts };
     juce::TooltipWindow tooltipWindow { this, 700 };
     juce::RangedAudioParameter* bypassParameter = nullptr;
     std::atomic<bool> parametersDirty { true };

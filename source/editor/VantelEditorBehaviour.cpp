@@ -114,7 +114,8 @@ void VantelEditor::timerCallback()
     // 10. While animating, meters and animation take turns; idle, both run.
     if (tickCount % 2 == 0 || ! animating)
     {
-        // (The LED meters get the holds here: inputMeter and outputMeter setLevels.)
+        inputMeter.setLevels (meterHold[0], meterHold[1], meterElapsedSeconds);
+        outputMeter.setLevels (meterHold[2], meterHold[3], meterElapsedSeconds);
         meterHold = {};
         meterElapsedSeconds = 0.0;
     }
@@ -189,20 +190,69 @@ void VantelEditor::timerCallback()
 
 void VantelEditor::refreshControls()
 {
+    const auto knobs = getKnobs();
+
     if (parametersDirty.exchange (false))
-    {
-        // (Every knob repaints.)
-    }
+        for (auto* knob : knobs)
+            knob->repaint();
 
     refreshHeader();
 
-    // (MIDI-learn highlight of the knob whose parameter is the learn target.)
+    // The knob of the learn target is highlighted until the manager has assigned it.
+    static constexpr std::array<const char*, 7> knobParameterIds {
+        mfrv::ParameterIds::size, mfrv::ParameterIds::decay, mfrv::ParameterIds::drift, mfrv::ParameterIds::shimmer,
+        mfrv::ParameterIds::tone, mfrv::ParameterIds::mix, mfrv::ParameterIds::duck
+    };
+
+    const auto assigned = processor.midiLearn.getLearnState() == MidiLearnManager::LearnState::assigned;
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto highlighted = learnTargetId.isNotEmpty() && learnTargetId == knobParameterIds[i] && ! assigned;
+
+        if (knobs[i]->learning != highlighted)
+        {
+            knobs[i]->learning = highlighted;
+            knobs[i]->repaint();
+        }
+    }
 }
 
 void VantelEditor::refreshHeader()
 {
-    // (The A/B keys, Undo and Redo, the preset field and the Engage key follow the
-    // processor here.)
+    auto* keyA = getHeaderKey ("A");
+    auto* keyB = getHeaderKey ("B");
+    const auto onB = processor.activeCompareSlot.load() == 1;
+
+    if (keyA->lit == onB || keyB->lit != onB)
+    {
+        keyA->lit = ! onB;
+        keyB->lit = onB;
+        keyA->repaint();
+        keyB->repaint();
+    }
+
+    auto& history = processor.undoHistory;
+    getHeaderKey ("Undo")->setEnabled (history.findUndoTarget() >= 0);
+    getHeaderKey ("Redo")->setEnabled (history.canRedo());
+
+    const auto kind = processor.getUserPresetName().isNotEmpty() ? juce::String ("USER") : juce::String ("FACTORY");
+    const auto name = currentPresetName();
+
+    if (presetField.kind != kind || presetField.name != name)
+    {
+        presetField.kind = kind;
+        presetField.name = name;
+        presetField.repaint();
+    }
+
+    const auto engaged = bypassParameter == nullptr || bypassParameter->getValue() < 0.5f;
+
+    if (engageKey.engaged != engaged)
+    {
+        engageKey.engaged = engaged;
+        engageKey.repaint();
+    }
 }
 
 juce::String VantelEditor::currentPresetName() const
@@ -261,8 +311,7 @@ void VantelEditor::handleHeaderKey (const juce::String& keyName)
 {
     if (keyName == "Menu")
     {
-        // (Anchored at the Menu key once the header keys are in.)
-        showPresetMenu (true, content);
+        showPresetMenu (true, *getHeaderKey ("Menu"));
     }
     else if (keyName == "Save")            showSavePresetDialog();
     else if (keyName == "Previous preset") stepPreset (-1);
@@ -311,8 +360,7 @@ void VantelEditor::stepPreset (int direction)
 
 void VantelEditor::onPresetFieldClicked()
 {
-    // (Anchored at the preset field once it is in.)
-    showPresetMenu (false, content);
+    showPresetMenu (false, presetField);
 }
 
 void VantelEditor::onEngageClicked()

@@ -51,16 +51,21 @@ namespace
 //==============================================================================
 juce::PopupMenu::Options VantelEditor::popupOptions (juce::Component& anchor)
 {
-    // (The item height follows the look-and-feel's menu scale once the kit is in.)
     return juce::PopupMenu::Options()
         .withParentComponent (this)
-        .withStandardItemHeight (28)
+        .withStandardItemHeight (menuItemHeight())
         .withTargetScreenArea (anchor.getScreenBounds());
+}
+
+int VantelEditor::menuItemHeight() const
+{
+    return juce::roundToInt (28.0f * (lookAndFeel != nullptr ? lookAndFeel->menuScale : 1.0f));
 }
 
 juce::PopupMenu VantelEditor::buildPresetMenu (bool withActions)
 {
     juce::PopupMenu menu;
+    menu.setLookAndFeel (lookAndFeel.get());
 
     const auto& presets = mfrv::getFactoryPresets();
     const auto userName = processor.getUserPresetName();
@@ -181,6 +186,7 @@ void VantelEditor::handlePresetMenuResult (int id)
 juce::PopupMenu VantelEditor::buildSettingsMenu()
 {
     juce::PopupMenu menu;
+    menu.setLookAndFeel (lookAndFeel.get());
 
     const auto scale = static_cast<float> (getWidth()) / static_cast<float> (windowsize::designWidth);
     const auto screenBounds = getScreenBounds();
@@ -230,8 +236,7 @@ juce::PopupMenu VantelEditor::buildSettingsMenu()
 
 void VantelEditor::showSettingsMenu()
 {
-    // (Anchored at the Settings key once the header keys are in.)
-    platform.showMenu (buildSettingsMenu(), popupOptions (content),
+    platform.showMenu (buildSettingsMenu(), popupOptions (*getHeaderKey ("Settings")),
                        [safeThis = juce::Component::SafePointer<VantelEditor> (this)] (int id)
                        {
                            if (safeThis != nullptr)
@@ -252,7 +257,7 @@ void VantelEditor::handleSettingsMenuResult (int id)
         about.buttons.push_back ({ "OK", 1, juce::KeyPress (juce::KeyPress::returnKey),
                                    juce::KeyPress (juce::KeyPress::escapeKey) });
 
-        if (auto* alert = platform.showAlert (about, *this, nullptr, [] (int) {}))
+        if (auto* alert = platform.showAlert (about, *this, lookAndFeel.get(), [] (int) {}))
             openAlerts.emplace_back (alert);
     }
     else if (id == clearAllMappingsId)
@@ -304,10 +309,12 @@ void VantelEditor::showMidiLearnMenu (const juce::String& parameterId)
     if (menu.getNumItems() == 0)
         return;
 
+    menu.setLookAndFeel (lookAndFeel.get());
+
     const auto mouse = juce::Desktop::getMousePosition();
     const auto options = juce::PopupMenu::Options()
                              .withParentComponent (this)
-                             .withStandardItemHeight (28)
+                             .withStandardItemHeight (menuItemHeight())
                              .withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 });
 
     platform.showMenu (menu, options,
@@ -353,7 +360,7 @@ void VantelEditor::showAlert (const juce::String& title, const juce::String& mes
     request.buttons.push_back ({ "OK", 1, juce::KeyPress (juce::KeyPress::returnKey),
                                  juce::KeyPress (juce::KeyPress::escapeKey) });
 
-    if (auto* alert = platform.showAlert (request, *this, nullptr, [] (int) {}))
+    if (auto* alert = platform.showAlert (request, *this, lookAndFeel.get(), [] (int) {}))
         openAlerts.emplace_back (alert);
 }
 
@@ -412,7 +419,7 @@ void VantelEditor::writePreset (const juce::File& chosen, bool confirmedReplace)
         question.buttons.push_back ({ "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey), {} });
 
         const auto target = result.file;
-        auto* alert = platform.showAlert (question, *this, nullptr,
+        auto* alert = platform.showAlert (question, *this, lookAndFeel.get(),
             [safeThis = juce::Component::SafePointer<VantelEditor> (this), target] (int answer)
             {
                 if (safeThis == nullptr)
