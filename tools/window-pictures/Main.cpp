@@ -135,14 +135,14 @@ Rgb skyAt (float x, float y)
     const auto shade = knobShade (x, y);
 
     const Rgb violet { 0.36f, 0.26f, 0.78f }, blue { 0.16f, 0.34f, 0.80f }, rose { 0.62f, 0.30f, 0.66f };
-    const auto hue = smoothStep (0.35f, 0.65f, tint);
-    auto cloudColour = mix (mix (blue, violet, hue), rose, smoothStep (0.55f, 0.9f, cloud) * 0.5f);
+    const auto hue = smoothStep (0.3f, 0.6f, tint);
+    auto cloudColour = mix (mix (blue, violet, hue), rose, smoothStep (0.5f, 0.85f, cloud) * 0.75f);
 
     colour = colour + cloudColour * (density * lanes * shade * 1.5f);
 
     // A faint pale core where the glow and the glints sit.
     const auto core = std::exp (-std::pow ((x - 480.0f) / 95.0f, 2.0f) - std::pow ((y - 280.0f) / 70.0f, 2.0f));
-    colour = colour + Rgb { 0.55f, 0.55f, 0.85f } * (core * density * 0.55f * shade);
+    colour = colour + Rgb { 0.55f, 0.55f, 0.85f } * (core * density * 0.8f * shade);
 
     // Darken the logo's ground so the lettering reads.
     const auto logoGround = std::exp (-std::pow ((x - 480.0f) / 230.0f, 2.0f) - std::pow ((y - 88.0f) / 48.0f, 2.0f));
@@ -404,7 +404,24 @@ bool writePreviews (const juce::File& folder, const juce::File& previews)
                 && writeImage (image, previews.getChildFile (juce::File::createLegalFileName (name).upToLastOccurrenceOf (".", false, false) + "-preview.png"), png);
     }
 
-    return ok;
+    // The pictures where the window puts them, for a first look without the plug-in.
+    juce::Image window (juce::Image::RGB, 960, 600, true);
+    {
+        juce::Graphics g (window);
+        g.drawImageAt (juce::ImageFileFormat::loadFrom (folder.getChildFile ("scene@1x.jpg")), 0, 40);
+        g.drawImageAt (juce::ImageFileFormat::loadFrom (folder.getChildFile ("logo@1x.png")), 276, 28);
+        g.setColour (juce::Colours::black);
+        g.fillRect (0, 0, 960, 40);
+        g.fillRect (0, 544, 960, 56);
+        const auto wordmark = juce::ImageFileFormat::loadFrom (folder.getChildFile ("tessaly-wordmark-white.png"));
+        g.drawImage (wordmark, { 24.0f, 8.0f, (float) wordmark.getWidth() * 10.0f / (float) wordmark.getHeight(), 10.0f });
+        g.setColour (juce::Colours::white.withAlpha (0.25f));
+
+        for (const auto& spot : knobSpots)
+            g.drawEllipse (juce::Rectangle<float> (spot.diameter, spot.diameter).withCentre ({ spot.x, spot.y }), 1.0f);
+    }
+
+    return ok && writeImage (window, previews.getChildFile ("window-preview.png"), png);
 }
 
 int run (const juce::File& folder, const juce::File& previews)
