@@ -1,5 +1,7 @@
 #include "NoticesOverlay.h"
 
+#include "NoticeResources.h"
+
 namespace tessalynotices
 {
 Overlay::~Overlay()
@@ -10,8 +12,7 @@ Overlay::~Overlay()
 
 juce::String Overlay::loadNoticesText()
 {
-    // The embedded notices file is wired in with the resources.
-    return {};
+    return NoticeResources::loadText (NoticeResources::noticesFileName);
 }
 
 void Overlay::show()

@@ -2,6 +2,7 @@
 // read-outs.
 #include "VantelEditor.h"
 
+#include "editor/EditorResources.h"
 #include "engine/EngineTiming.h"
 #include "kit/Palette.h"
 #include "parameters/ParameterMappings.h"
@@ -218,12 +219,31 @@ VantelEditor::VantelEditor (MFRVProcessor& processorToEdit, EditorPlatform& plat
 
 void VantelEditor::loadTypefaces()
 {
-    // The typefaces join with the embedded resources.
+    // A typeface that is not embedded stays null; the kit then uses the default font.
+    const auto load = [] (const char* fileName) -> juce::Typeface::Ptr
+    {
+        int numBytes = 0;
+
+        if (const auto* data = EditorResources::findFile (fileName, numBytes); data != nullptr && numBytes > 0)
+            return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (numBytes));
+
+        return nullptr;
+    };
+
+    fonts.regular = load ("DMSans-Regular.ttf");
+    fonts.bold = load ("DMSans-Bold.ttf");
 }
 
 void VantelEditor::loadPictures()
 {
-    // The pictures join with the embedded resources.
+    sceneImage.set (loadImageResource ("scene@1x.jpg"), loadImageResource ("scene@2x.jpg"));
+    logoImage.set (loadImageResource ("logo@1x.png"), loadImageResource ("logo@2x.png"));
+    wordmarkImage = loadImageResource ("tessaly-wordmark-white.png");
+
+    int numBytes = 0;
+
+    if (const auto* svg = EditorResources::findFile ("logo.svg", numBytes); svg != nullptr && numBytes > 0)
+        logoDrawable = juce::Drawable::createFromImageData (svg, static_cast<size_t> (numBytes));
 }
 
 void VantelEditor::addKnob (std::unique_ptr<vantel::KitKnob>& slot, const juce::String& parameterId, int sizeClass,

@@ -5,6 +5,7 @@
 
 #include "editor/EditorPlatform.h"
 #include "editor/NoticesOverlay.h"
+#include "editor/ScaledImage.h"
 #include "editor/WindowSettings.h"
 #include "kit/DarkKey.h"
 #include "kit/EngageKey.h"
@@ -206,7 +207,8 @@ private:
     EditorPlatform& platform;
     vantel::FontPair fonts;   // every widget keeps its address and reads it when it paints
     std::unique_ptr<vantel::LookAndFeel> lookAndFeel;
-    // sceneImage and logoImage (ScaledImage) join with the embedded pictures.
+    ScaledImage sceneImage;   // the scene behind the 960 x 504 units under the header
+    ScaledImage logoImage;    // the product logo, 408 x 120 units
     juce::Image wordmarkImage;
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::unique_ptr<juce::PropertiesFile> settings;

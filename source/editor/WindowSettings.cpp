@@ -1,5 +1,7 @@
 #include "WindowSettings.h"
 
+#include "guards/XmlGuard.h"
+
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -39,6 +41,16 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& appl
     options.osxLibrarySubFolder = "Application Support";
     options.millisecondsBeforeSaving = 400;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    // The file is outside input, and JUCE reads it with a parser that follows a
+    // DOCTYPE and recurses once per element. A file that fails the XML guard is
+    // removed, so the settings start empty; when it cannot be removed there are
+    // no settings at all.
+    const auto file = options.getDefaultFile();
+
+    if (file.exists() && ! (file.existsAsFile() && guards::isSafeXml (file.loadFileAsString())))
+        if (! file.deleteFile())
+            return nullptr;
 
     return std::make_unique<juce::PropertiesFile> (options);
 }
