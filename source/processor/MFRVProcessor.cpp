@@ -173,13 +173,27 @@ void MFRVProcessor::setCurrentProgram (int index)
         return;
 
     // A program change from a host thread still applies, but is not an undo step.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    const auto fromMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    if (fromMessageThread)
         undoHistory.commit();
 
-    const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
-    currentProgram.store (index);
-    setUserPresetName ({});
-    mfrv::getFactoryPresets()[static_cast<size_t> (index)].applyTo (valueTreeState);
+    {
+        const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+        currentProgram.store (index);
+        setUserPresetName ({});
+        mfrv::getFactoryPresets()[static_cast<size_t> (index)].applyTo (valueTreeState);
+    }
+
+    // Changes made from the window reach the host's program display; a host that
+    // changes the program itself already knows.
+    if (fromMessageThread)
+        announceProgramChange();
+}
+
+void MFRVProcessor::announceProgramChange()
+{
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String MFRVProcessor::getProgramName (int index)
@@ -193,10 +207,14 @@ void MFRVProcessor::resetToDefault()
 {
     undoHistory.commit();
 
-    const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
-    currentProgram.store (0);
-    setUserPresetName ({});
-    mfrv::getFactoryPresets().front().applyTo (valueTreeState);
+    {
+        const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+        currentProgram.store (0);
+        setUserPresetName ({});
+        mfrv::getFactoryPresets().front().applyTo (valueTreeState);
+    }
+
+    announceProgramChange();
 }
 
 juce::String MFRVProcessor::getPresetTag() const
@@ -560,6 +578,7 @@ bool MFRVProcessor::applyPresetXml (const juce::XmlElement& xml, const juce::Str
 
     currentProgram.store (storedProgramIndex (tree.getProperty (programProperty), getNumPrograms()));
     setUserPresetName (presetName);
+    announceProgramChange();
     return true;
 }
 
