@@ -12,7 +12,7 @@
 
 namespace editortest
 {
-class RecordingPlatform final : public EditorPlatform
+class RecordingPlatform : public EditorPlatform
 {
 public:
     struct Chooser
