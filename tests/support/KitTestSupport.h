@@ -88,6 +88,30 @@ inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour
                                          << " (off by " << worst << ", tolerance " << tolerance << ")";
 }
 
+/** A synthetic mouse event on a component, as the mouse source would send it. */
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
+                                    bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, now, position, now, 1, dragged);
+}
+
+/** A press and release at a point with the given button. A right click also
+    drags on the spot in between, as a hand does. (A synthetic left drag would
+    leave the button's hover state, since no real mouse is over it.) */
+inline void clickWith (juce::Component& component, juce::Point<float> position, juce::ModifierKeys button)
+{
+    const auto drag = button.isRightButtonDown();
+    component.mouseDown (mouseEvent (component, position, button));
+
+    if (drag)
+        component.mouseDrag (mouseEvent (component, position, button, true));
+
+    component.mouseUp (mouseEvent (component, position, button, drag));
+}
+
 /** Where the kit's screenshots go (created on demand). */
 inline juce::File screenshotFile (const juce::String& name)
 {
