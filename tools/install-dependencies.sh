@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    juce-modules-source libpng-dev libjpeg-dev zlib1g-dev
+    juce-modules-source libpng-dev libjpeg-dev zlib1g-dev libx11-dev
     libsodium-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb openssl python3 util-linux xxd iproute2 mount ca-certificates
