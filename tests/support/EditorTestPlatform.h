@@ -79,7 +79,7 @@ struct MenuEntry
     juce::String text;
     int id = 0;
     bool ticked = false, enabled = false, isSubMenu = false, isSectionHeader = false, isSeparator = false;
-    juce::PopupMenu* subMenu = nullptr;
+    juce::PopupMenu subMenu;   // a copy, so entries outlive the menu they were read from
     std::function<void()> action;
 };
 
@@ -93,7 +93,8 @@ inline std::vector<MenuEntry> readMenu (const juce::PopupMenu& menu)
     {
         auto& item = it.getItem();
         entries.push_back ({ item.text, item.itemID, item.isTicked, item.isEnabled, item.subMenu != nullptr,
-                             item.isSectionHeader, item.isSeparator, item.subMenu.get(), item.action });
+                             item.isSectionHeader, item.isSeparator,
+                             item.subMenu != nullptr ? *item.subMenu : juce::PopupMenu(), item.action });
     }
 
     return entries;
