@@ -3,6 +3,7 @@
 #include "kit/DarkKey.h"
 #include "kit/EngageKey.h"
 #include "kit/KeyIcons.h"
+#include "kit/KitPill.h"
 #include "kit/LedMeter.h"
 #include "kit/Palette.h"
 #include "kit/PresetField.h"
@@ -507,5 +508,46 @@ TEST (KitHeaderWidgets, Screenshots)
     EXPECT_TRUE (kittest::writeScreenshot (kittest::stackImages (engage), "engage-key"));
     EXPECT_TRUE (kittest::writeScreenshot (kittest::stackImages (presets), "preset-field"));
     EXPECT_TRUE (kittest::writeScreenshot (kittest::stackImages (meters), "led-meter"));
+}
+} // namespace
+
+namespace
+{
+TEST (KitHeaderWidgets, WithoutTypefacesTheyDrawInTheDefaultFont)
+{
+    // A window whose typefaces failed to load hands its widgets an empty pair (or
+    // none at all); every text still shows, in the library's default font.
+    const vantel::FontPair none;
+
+    for (const auto* fonts : { &none, static_cast<const vantel::FontPair*> (nullptr) })
+    {
+        vantel::DarkKey key (fonts, "A", 0, "A");
+        vantel::EngageKey engage (fonts);
+        vantel::PresetField field (fonts);
+        vantel::LedMeter meter (fonts, "IN");
+        vantel::KitPill pill (fonts, "Freeze");
+        key.setSize (28, 28);
+        engage.setSize (120, 40);
+        field.setSize (200, 28);
+        field.name = "Dark Hall";
+        field.kind = "Factory";
+        meter.setSize (90, 44);
+        pill.setSize (84, 26);
+
+        const auto hasText = [] (const juce::Image& image, juce::Rectangle<int> area)
+        {
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                        return true;
+            return false;
+        };
+
+        EXPECT_TRUE (hasText (kittest::snapshot (key, 1.0f), { 8, 8, 12, 12 }));
+        EXPECT_TRUE (hasText (kittest::snapshot (engage, 1.0f), { 0, 10, 76, 20 }));
+        EXPECT_TRUE (hasText (kittest::snapshot (field, 1.0f), { 8, 6, 100, 16 }));
+        EXPECT_TRUE (hasText (kittest::snapshot (meter, 1.0f), { 0, 1, 90, 11 }));
+        EXPECT_TRUE (hasText (kittest::snapshot (pill, 1.0f), { 24, 5, 50, 16 }));
+    }
 }
 } // namespace
