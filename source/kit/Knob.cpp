@@ -232,6 +232,12 @@ bool Knob::applyTypedText (const juce::String& text)
         return false;
 
     const auto before = getValue();
+
+    if (juce::jlimit (getMinimum(), getMaximum(), typed) == before)
+        return false;
+
+    // One gesture around the change, as a drag would make: the host and the undo history see it.
+    const ScopedDragNotification gesture (*this);
     setValue (typed, juce::sendNotificationSync);
     return getValue() != before;
 }
