@@ -138,8 +138,13 @@ namespace
         if (width > room && width > 0.0f)
             font = vantel::kitFont (fonts, true, size * juce::jmax (room / width, 0.72f), 0.1f);
 
-        g.setFont (font);
-        g.drawText (upper, area, juce::Justification::centred, false);
+        // Laid out whole and centred, so a label still too wide overflows its area
+        // evenly instead of losing letters.
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, upper, 0.0f, 0.0f);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                              juce::Justification::centred);
+        glyphs.draw (g);
     }
 } // namespace
 
