@@ -197,7 +197,9 @@ void Knob::showTextEntry()
     textEntry->setText (getTextFromValue (getValue()), false);
     textEntry->setVisible (true);
     textEntry->selectAll();
-    textEntry->grabKeyboardFocus();
+
+    if (textEntry->isShowing())
+        textEntry->grabKeyboardFocus();
 }
 
 juce::TextEditor* Knob::getTextEntry() const noexcept

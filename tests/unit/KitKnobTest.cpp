@@ -404,9 +404,9 @@ juce::Image sceneCrop (int side)
 TEST (KitKnob, WritesAScreenshotOfEachKind)
 {
     const struct { KnobSpec spec; const char* file; float value; bool backdrop; } kinds[] {
-        { sizeSpec, "knob-large.png", 0.62f, true },
-        { driftSpec, "knob-medium.png", 0.35f, true },
-        { mixSpec, "knob-small.png", 0.35f, false },
+        { sizeSpec, "knob-large", 0.62f, true },
+        { driftSpec, "knob-medium", 0.35f, true },
+        { mixSpec, "knob-small", 0.35f, false },
     };
 
     for (const auto& kind : kinds)
@@ -423,9 +423,8 @@ TEST (KitKnob, WritesAScreenshotOfEachKind)
         if (kind.backdrop)
             k.knob->renderer.setBackdrop (sceneCrop (juce::roundToInt (kind.spec.diameter)));
 
-        const auto file = knobtests::screenshotFolder().getChildFile (kind.file);
-        EXPECT_TRUE (knobtests::writePng (onPanel (*k.knob, 2.0f), file));
-        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_TRUE (knobtests::writeScreenshot (onPanel (*k.knob, 2.0f), kind.file));
+        EXPECT_TRUE (kittest::screenshotFile (kind.file).existsAsFile());
     }
 }
 } // namespace
