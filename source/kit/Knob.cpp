@@ -140,6 +140,15 @@ void Knob::mouseUp (const juce::MouseEvent& e)
     juce::Slider::mouseUp (e);
 }
 
+void Knob::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    // The library resets on a double click of any button; only the left one should.
+    if (rightClickActive || e.mods.isRightButtonDown())
+        return;
+
+    juce::Slider::mouseDoubleClick (e);
+}
+
 bool Knob::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::returnKey && isEnabled())

@@ -275,6 +275,14 @@ TEST (KitKnob, RightButtonRunsTheCallbackAndNothingElse)
     EXPECT_FALSE (k.knob->rightClickActive);
     EXPECT_NEAR (k.value(), 0.3f, 1.0e-6f);
     EXPECT_EQ (k.undoSteps(), 0u) << "no gesture began";
+
+    // A quick second right click is a double click to the library, which would reset the knob.
+    k.press (right, 2);
+    k.knob->mouseDoubleClick (knobtests::mouseEvent (*k.knob, k.centre(), right, k.centre(), juce::Time::getCurrentTime(), 2));
+    k.release (right);
+    EXPECT_EQ (menus, 2);
+    EXPECT_NEAR (k.value(), 0.3f, 1.0e-6f);
+    EXPECT_EQ (k.undoSteps(), 0u);
 }
 
 TEST (KitKnob, TypedValuesAreReadByTheParameter)
