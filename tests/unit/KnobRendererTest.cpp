@@ -104,6 +104,23 @@ TEST (KnobRenderer, BodyImageIsSizedInPhysicalPixels)
     EXPECT_EQ (tiny.bodyImage.getWidth(), 4);
 }
 
+TEST (KnobRenderer, TinyKnobsWithABackdropKeepTheirImagesAtTheMinimumSizes)
+{
+    for (const float diameter : { 0.0f, 3.0f, 8.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "diameter " << diameter);
+        KnobRenderer renderer (0, vantel::palette().accent);
+        renderer.setBackdrop (uniformImage (255, 2, 1));
+        paintRenderer (renderer, diameter, 0.5f, 1.0f);
+        EXPECT_GE (renderer.bodyImage.getWidth(), 4);
+
+        if (renderer.blurredBackdrop.isValid())
+        {
+            EXPECT_GE (renderer.blurredBackdrop.getWidth(), 4);
+        }
+    }
+}
+
 TEST (KnobRenderer, CacheIsRebuiltOnlyWhenScaleSizeOrBackdropChange)
 {
     vantel::KitKnob knob (&knobtests::kitFonts(), 0, "SIZE", vantel::palette().accent, "Size", 0, 156.0f, &knobtests::kitFonts());
