@@ -1,9 +1,12 @@
 #include "MFRVProcessor.h"
 
 #include "FactoryPresets.h"
+#include "editor/VantelEditor.h"
 #include "engine/EngineTiming.h"
+#include "guards/XmlGuard.h"
 
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -22,6 +25,54 @@ namespace
 
     const juce::String userTagPrefix { "user:" };
     const juce::String programTagPrefix { "program:" };
+
+    /** AudioProcessor::getXmlFromBinary, with the XML guard run on the very text it
+        would hand to JUCE's recursive parser: a damaged or hostile state is ignored. */
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+    {
+        constexpr juce::uint32 magicXmlNumber = 0x21324356;   // copyXmlToBinary's header
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+            return {};
+
+        const auto stringLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+        if (stringLength <= 0)
+            return {};
+
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
+                                                  juce::jmin (sizeInBytes - 8, stringLength));
+
+        return guards::isSafeXml (text) ? juce::parseXML (text) : nullptr;
+    }
+
+    /** A stored "program": a whole number in range, written in plain digits; anything
+        else (a sign, an exponent, a fraction, a number past int) counts as 0. */
+    int storedProgramIndex (const juce::var& stored, int numPrograms)
+    {
+        const auto text = stored.toString();
+
+        if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+            return 0;
+
+        const auto index = text.getIntValue();
+        return index < numPrograms ? index : 0;
+    }
+
+    /** Keeps one child per parameter ID, the last, as JUCE's parameter state sets
+        live, so that no later session or preset file carries two for one ID. */
+    void keepLastParamPerId (juce::ValueTree& tree)
+    {
+        std::set<juce::String> seen;
+
+        for (auto i = tree.getNumChildren(); --i >= 0;)
+        {
+            const auto child = tree.getChild (i);
+
+            if (child.hasProperty (idProperty) && ! seen.insert (child.getProperty (idProperty).toString()).second)
+                tree.removeChild (i, nullptr);
+        }
+    }
 
     bool isPresetProtected (const juce::String& parameterId)
     {
@@ -103,8 +154,7 @@ juce::AudioProcessorParameter* MFRVProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* MFRVProcessor::createEditor()
 {
-    // Until the kit's window is in, hosts get JUCE's generic editor.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VantelEditor (*this);
 }
 
 int MFRVProcessor::getNumPrograms()
@@ -123,13 +173,27 @@ void MFRVProcessor::setCurrentProgram (int index)
         return;
 
     // A program change from a host thread still applies, but is not an undo step.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    const auto fromMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    if (fromMessageThread)
         undoHistory.commit();
 
-    const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
-    currentProgram.store (index);
-    setUserPresetName ({});
-    mfrv::getFactoryPresets()[static_cast<size_t> (index)].applyTo (valueTreeState);
+    {
+        const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+        currentProgram.store (index);
+        setUserPresetName ({});
+        mfrv::getFactoryPresets()[static_cast<size_t> (index)].applyTo (valueTreeState);
+    }
+
+    // Changes made from the window reach the host's program display; a host that
+    // changes the program itself already knows.
+    if (fromMessageThread)
+        announceProgramChange();
+}
+
+void MFRVProcessor::announceProgramChange()
+{
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String MFRVProcessor::getProgramName (int index)
@@ -143,10 +207,14 @@ void MFRVProcessor::resetToDefault()
 {
     undoHistory.commit();
 
-    const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
-    currentProgram.store (0);
-    setUserPresetName ({});
-    mfrv::getFactoryPresets().front().applyTo (valueTreeState);
+    {
+        const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+        currentProgram.store (0);
+        setUserPresetName ({});
+        mfrv::getFactoryPresets().front().applyTo (valueTreeState);
+    }
+
+    announceProgramChange();
 }
 
 juce::String MFRVProcessor::getPresetTag() const
@@ -245,7 +313,7 @@ void MFRVProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MFRVProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
         return;
@@ -255,11 +323,12 @@ void MFRVProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! stateTree.isValid())
         return;
 
-    const auto storedProgram = static_cast<int> (stateTree.getProperty (programProperty, 0));
+    const auto storedProgram = storedProgramIndex (stateTree.getProperty (programProperty), getNumPrograms());
     stateTree.removeProperty (programProperty, nullptr);
 
     const auto compareTree = stateTree.getChildWithName (compareTag);
     stateTree.removeChild (compareTree, nullptr);
+    keepLastParamPerId (stateTree);
 
     // The tree is replaced outside processorLock (the host hears of every change);
     // meanwhile MIDI learn keeps its hands off the tree and reloads right after.
@@ -267,7 +336,7 @@ void MFRVProcessor::setStateInformation (const void* data, int sizeInBytes)
     replaceParameterTree (stateTree);
     midiLearn.releaseStateWrites();
 
-    currentProgram.store (storedProgram >= 0 && storedProgram < getNumPrograms() ? storedProgram : 0);
+    currentProgram.store (storedProgram);
 
     midiLearn.loadFromState();
     restoreCompareTree (compareTree);
@@ -471,7 +540,8 @@ bool MFRVProcessor::applyPresetXml (const juce::XmlElement& xml, const juce::Str
     if (! xml.getTagName().equalsIgnoreCase (stateType.toString()))
         return false;
 
-    const auto tree = juce::ValueTree::fromXml (xml);
+    auto tree = juce::ValueTree::fromXml (xml);
+    keepLastParamPerId (tree);
 
     undoHistory.commit();
 
@@ -506,9 +576,9 @@ bool MFRVProcessor::applyPresetXml (const juce::XmlElement& xml, const juce::Str
         }
     }
 
-    const auto program = static_cast<int> (tree.getProperty (programProperty, 0));
-    currentProgram.store (program >= 0 && program < getNumPrograms() ? program : 0);
+    currentProgram.store (storedProgramIndex (tree.getProperty (programProperty), getNumPrograms()));
     setUserPresetName (presetName);
+    announceProgramChange();
     return true;
 }
 

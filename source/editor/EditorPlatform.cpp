@@ -1,0 +1,68 @@
+#include "EditorPlatform.h"
+
+#include "WindowSettings.h"
+
+namespace
+{
+    class JucePlatform final : public EditorPlatform
+    {
+    public:
+        std::unique_ptr<juce::FileChooser> launchFileChooser (const ChooserRequest& request,
+                                                              std::function<void (const juce::File&)> onChosen) override
+        {
+            auto chooser = std::make_unique<juce::FileChooser> (request.title, request.initialFile, request.filters,
+                                                                true, false, nullptr);
+
+            chooser->launchAsync (request.flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& c)
+            {
+                onChosen (c.getResult());
+            });
+
+            return chooser;
+        }
+
+        juce::Component* showAlert (const AlertRequest& request, juce::Component& associatedWith,
+                                    juce::LookAndFeel* lookAndFeel, std::function<void (int)> onResult) override
+        {
+            auto* alert = new juce::AlertWindow (request.title, request.message,
+                                                 juce::MessageBoxIconType::NoIcon, &associatedWith);
+            alert->setLookAndFeel (lookAndFeel);
+
+            for (const auto& button : request.buttons)
+                alert->addButton (button.text, button.returnValue, button.shortcut1, button.shortcut2);
+
+            alert->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
+            return alert;
+        }
+
+        void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                       std::function<void (int)> onResult) override
+        {
+            menu.showMenuAsync (options, std::move (onResult));
+        }
+
+        bool openWebPage (const juce::URL& address) override   { return address.launchInDefaultBrowser(); }
+        bool openFolder (const juce::File& folder) override    { return folder.startAsProcess(); }
+        double millisecondCounter() override                   { return juce::Time::getMillisecondCounterHiRes(); }
+        bool isShowing (const juce::Component& window) override { return window.isShowing(); }
+
+        double displayScaleFor (juce::Rectangle<int> screenArea) override
+        {
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenArea))
+                return display->scale;
+
+            return 1.0;
+        }
+
+        juce::Rectangle<int> userAreaFor (juce::Rectangle<int> screenArea) override
+        {
+            return displayUserArea (screenArea);
+        }
+    };
+} // namespace
+
+EditorPlatform& EditorPlatform::getDefault()
+{
+    static JucePlatform platform;
+    return platform;
+}
