@@ -185,7 +185,9 @@ public:
 
     /** The design-unit regions of the content that the animation repaints. */
     static juce::Rectangle<int> glintSquare()  { return { 358, 159, 244, 244 }; }
-    static juce::Rectangle<int> logoBand()     { return { 288, 40, 384, 104 }; }
+    // The logo band spans the logo area's full width and height below the header,
+    // so every pixel the logo glow reaches is repainted when its level changes.
+    static juce::Rectangle<int> logoBand()     { return { 276, 40, 408, 108 }; }
 
 private:
     void onSaveChosen (const juce::File& chosen);

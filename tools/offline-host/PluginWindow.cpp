@@ -11,11 +11,12 @@ namespace halvornhost
 {
 namespace
 {
-    std::atomic<int> lastXError { 0 };
-
-    int recordXError (Display*, XErrorEvent* event)
+    /** JUCE's windows, the host's and the plug-in's, make requests that fail
+        harmlessly without a window manager (atoms that no one defined, properties
+        of an embedded window already gone). Xlib's default handler would end the
+        process for each; this one lets them pass. */
+    int ignoreXError (Display*, XErrorEvent*)
     {
-        lastXError.store (event != nullptr ? (int) event->error_code : -1);
         return 0;
     }
 
@@ -66,7 +67,7 @@ namespace
         if (connection.display == nullptr)
             return {};
 
-        XSetErrorHandler (recordXError);
+        XSetErrorHandler (ignoreXError);
         XSync (connection.display, False);
 
         XWindowAttributes attributes {};
@@ -119,12 +120,7 @@ namespace
 void initialiseX11ForWindows()
 {
     XInitThreads();
-    XSetErrorHandler (recordXError);
-}
-
-int takeLastXError()
-{
-    return lastXError.exchange (0);
+    XSetErrorHandler (ignoreXError);
 }
 
 bool isXDisplayAvailable()

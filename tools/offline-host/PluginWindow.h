@@ -11,13 +11,10 @@
 namespace halvornhost
 {
 /** Makes Xlib safe for a program that opens windows and may touch them from more
-    than one thread: XInitThreads, and an error handler that records X errors in
-    place of Xlib's default one, which ends the process. Call it first in main(),
-    before JUCE or anything else opens a display. */
+    than one thread: XInitThreads, and an error handler in place of Xlib's default
+    one, which ends the process on the first failed request. Call it first in
+    main(), before JUCE or anything else opens a display. */
 void initialiseX11ForWindows();
-
-/** The code of the last X error the handler recorded since the last call (0 for none). */
-int takeLastXError();
 
 /** True when an X display can be opened (DISPLAY is set and reachable). */
 bool isXDisplayAvailable();
