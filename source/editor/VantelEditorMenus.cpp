@@ -458,8 +458,3 @@ bool VantelEditor::loadPresetFromFile (const juce::File& file)
     refreshHeader();
     return result.ok;
 }
-
-void VantelEditor::onShowNotices()
-{
-    noticesOverlay.show();
-}

@@ -131,6 +131,28 @@ TEST (EditorTimer, RunsOnlyWhileShownAtTheRateOfItsState)
     EXPECT_EQ (editor.getTimerHz(), 4);
 }
 
+TEST (EditorTimer, StartsWhenTheHostShowsTheWindowsParent)
+{
+    // Hosts put the window into a component of their own, add that to the desktop
+    // and only then make it visible: the window's own visibility never changes.
+    EditorFixture f;
+    juce::Component hostWindow;
+    hostWindow.addAndMakeVisible (*f.editor);
+    EXPECT_EQ (f.editor->getTimerHz(), 0);
+
+    f.platform.showing = true;
+    hostWindow.setVisible (true);
+    EXPECT_EQ (f.editor->getTimerHz(), 4);
+    EXPECT_TRUE (f.editor->isTimerRunning());
+
+    f.platform.showing = false;
+    hostWindow.setVisible (false);
+    EXPECT_EQ (f.editor->getTimerHz(), 0);
+    EXPECT_FALSE (f.editor->isTimerRunning());
+
+    hostWindow.removeChildComponent (f.editor.get());
+}
+
 TEST (EditorTimer, StepsAreClampedAndGlintPhasesStayWithinOneTurn)
 {
     ShownEditor f;
