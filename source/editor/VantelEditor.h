@@ -193,6 +193,7 @@ private:
     void onSaveChosen (const juce::File& chosen);
     void onLoadChosen (const juce::File& chosen);
     void writePreset (const juce::File& chosen, bool confirmedReplace);
+    void keepTrackOf (juce::Component* alert);
     void closeOpenAlerts();
     int menuItemHeight() const;
     void loadTypefaces();

@@ -257,8 +257,7 @@ void VantelEditor::handleSettingsMenuResult (int id)
         about.buttons.push_back ({ "OK", 1, juce::KeyPress (juce::KeyPress::returnKey),
                                    juce::KeyPress (juce::KeyPress::escapeKey) });
 
-        if (auto* alert = platform.showAlert (about, *this, lookAndFeel.get(), [] (int) {}))
-            openAlerts.emplace_back (alert);
+        keepTrackOf (platform.showAlert (about, *this, lookAndFeel.get(), [] (int) {}));
     }
     else if (id == clearAllMappingsId)
     {
@@ -360,7 +359,17 @@ void VantelEditor::showAlert (const juce::String& title, const juce::String& mes
     request.buttons.push_back ({ "OK", 1, juce::KeyPress (juce::KeyPress::returnKey),
                                  juce::KeyPress (juce::KeyPress::escapeKey) });
 
-    if (auto* alert = platform.showAlert (request, *this, lookAndFeel.get(), [] (int) {}))
+    keepTrackOf (platform.showAlert (request, *this, lookAndFeel.get(), [] (int) {}));
+}
+
+void VantelEditor::keepTrackOf (juce::Component* alert)
+{
+    // Alerts delete themselves when dismissed; those still open close with the window.
+    openAlerts.erase (std::remove_if (openAlerts.begin(), openAlerts.end(),
+                                      [] (const auto& open) { return open == nullptr; }),
+                      openAlerts.end());
+
+    if (alert != nullptr)
         openAlerts.emplace_back (alert);
 }
 
@@ -419,7 +428,7 @@ void VantelEditor::writePreset (const juce::File& chosen, bool confirmedReplace)
         question.buttons.push_back ({ "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey), {} });
 
         const auto target = result.file;
-        auto* alert = platform.showAlert (question, *this, lookAndFeel.get(),
+        keepTrackOf (platform.showAlert (question, *this, lookAndFeel.get(),
             [safeThis = juce::Component::SafePointer<VantelEditor> (this), target] (int answer)
             {
                 if (safeThis == nullptr)
@@ -429,10 +438,7 @@ void VantelEditor::writePreset (const juce::File& chosen, bool confirmedReplace)
                     safeThis->writePreset (target, true);
                 else
                     safeThis->refreshHeader();
-            });
-
-        if (alert != nullptr)
-            openAlerts.emplace_back (alert);
+            }));
 
         return;
     }
