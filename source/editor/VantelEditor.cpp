@@ -302,8 +302,8 @@ VantelEditor::~VantelEditor()
     if (processor.midiLearn.getLearnState() != MidiLearnManager::LearnState::idle)
         processor.midiLearn.cancelLearn();
 
-    // Alerts and menus still open are desktop windows drawn with our look-and-feel:
-    // they go before it does.
+    // Alerts and menus still open are drawn with our look-and-feel, and an alert is a
+    // desktop window of its own that would outlive the window: both go before it does.
     closeOpenAlerts();
     juce::PopupMenu::dismissAllActiveMenus();
 
