@@ -308,3 +308,21 @@ TEST (EditorWindow, ClosingTheWindowClosesAlertsStillOpen)
     editor.reset();
     EXPECT_EQ (platform.shown.getComponent(), nullptr);
 }
+
+TEST (EditorWindow, TheProcessorMakesThisWindowOnTheRealPlatform)
+{
+    MFRVProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+
+    auto* window = dynamic_cast<VantelEditor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (window->getTimerHz(), 0);   // not on screen without a display
+
+    // Without a display the work area counts as 1920 x 1040.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        EXPECT_EQ (EditorPlatform::getDefault().userAreaFor ({}), juce::Rectangle<int> (0, 0, 1920, 1040));
+
+    editor.reset();
+    EXPECT_FALSE (static_cast<bool> (processor.midiLearn.onChange));
+}
