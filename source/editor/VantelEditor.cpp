@@ -12,7 +12,7 @@
 
 namespace
 {
-    const juce::String productId { "MoonfoldSpace" };
+    const juce::String productId { HALVORN_PRODUCT_ID };   // names the settings file
 
     /** Start values of the seven glints: x, y, size, phase, rate. */
     constexpr std::array<std::array<float, 5>, 7> glintStarts { {

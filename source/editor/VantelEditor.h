@@ -193,7 +193,7 @@ private:
     void onSaveChosen (const juce::File& chosen);
     void onLoadChosen (const juce::File& chosen);
     void writePreset (const juce::File& chosen, bool confirmedReplace);
-    void onShowNotices();
+    void keepTrackOf (juce::Component* alert);
     void closeOpenAlerts();
     int menuItemHeight() const;
     void loadTypefaces();
@@ -276,6 +276,30 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Array<juce::File> userPresetFiles;
     std::vector<juce::Component::SafePointer<juce::Component>> openAlerts;
+
+    /** Hosts make the window's top component visible after adding it to the desktop,
+        which tells the window nothing; this listens to every parent, so the timer
+        starts and stops whenever the window comes on or goes off screen. */
+    class ShowingWatcher : public juce::ComponentMovementWatcher
+    {
+    public:
+        explicit ShowingWatcher (VantelEditor& owner) : juce::ComponentMovementWatcher (&owner), editor (owner) {}
+
+        void componentVisibilityChanged (juce::Component& changed) override
+        {
+            juce::ComponentMovementWatcher::componentVisibilityChanged (changed);
+            editor.updateTimerRate();
+        }
+
+        void componentVisibilityChanged() override {}
+        void componentPeerChanged() override                { editor.updateTimerRate(); }
+        void componentMovedOrResized (bool, bool) override  {}
+
+    private:
+        VantelEditor& editor;
+    };
+
+    ShowingWatcher showingWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantelEditor)
 };

@@ -18,6 +18,12 @@ namespace
         return gain > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (gain)) : -100.0f;
     }
 
+    /** The manual's page on the maker's web site (a setting of the build). */
+    juce::URL manualPage()
+    {
+        return juce::URL (tessaly::update::homePageUrl().trimCharactersAtEnd ("/") + "/halvorn-manual");
+    }
+
     int layerIndex (float level, int steps)
     {
         return juce::jlimit (0, steps, juce::roundToInt (static_cast<float> (steps) * level));
@@ -322,7 +328,7 @@ void VantelEditor::handleHeaderKey (const juce::String& keyName)
     else if (keyName == "Undo")            processor.undoHistory.undo();
     else if (keyName == "Redo")            processor.undoHistory.redo();
     else if (keyName == "Settings")        showSettingsMenu();
-    else if (keyName == "Help")            platform.openWebPage (juce::URL (tessaly::update::homePageUrl() + "/halvorn-manual"));
+    else if (keyName == "Help")            platform.openWebPage (manualPage());
 
     refreshHeader();
 }

@@ -11,12 +11,13 @@
 
 namespace
 {
-    const juce::String productName { "Halvorn" };
-    const juce::String productVersion { "1.0.1" };
-    const juce::String makerName { "Tessaly" };
+    // The product's identity, from the build (cmake/HalvornIdentity.cmake).
+    const juce::String productName { JucePlugin_Name };
+    const juce::String productVersion { JucePlugin_VersionString };
+    const juce::String makerName { JucePlugin_Manufacturer };
     const juce::String presetFilters { "*.halvornpreset;*.mfrvpreset" };
 
-    juce::String ellipsis (const char* utf8Text)
+    juce::String fromUtf8 (const char* utf8Text)
     {
         return juce::String (juce::CharPointer_UTF8 (utf8Text));
     }
@@ -125,12 +126,12 @@ juce::PopupMenu VantelEditor::buildPresetMenu (bool withActions)
     {
         menu.addSeparator();
         menu.addItem (resetToDefaultId, "Reset to default");
-        menu.addItem (savePresetId, ellipsis ("Save preset\xe2\x80\xa6"));
-        menu.addItem (loadPresetId, ellipsis ("Load preset\xe2\x80\xa6"));
+        menu.addItem (savePresetId, fromUtf8 ("Save preset\xe2\x80\xa6"));
+        menu.addItem (loadPresetId, fromUtf8 ("Load preset\xe2\x80\xa6"));
         menu.addItem (openPresetsFolderId, "Open presets folder");
         menu.addSeparator();
         // Enabled once the update checker is wired to the window.
-        menu.addItem (checkForUpdatesId, ellipsis ("Check for updates\xe2\x80\xa6"), false);
+        menu.addItem (checkForUpdatesId, fromUtf8 ("Check for updates\xe2\x80\xa6"), false);
     }
 
     return menu;
@@ -220,7 +221,7 @@ juce::PopupMenu VantelEditor::buildSettingsMenu()
     menu.addItem (clearAllMappingsId, "Clear all MIDI mappings", anyMapping);
 
     menu.addSeparator();
-    menu.addItem (ellipsis ("Third-party notices\xe2\x80\xa6"),
+    menu.addItem (fromUtf8 ("Third-party notices\xe2\x80\xa6"),
                   [safeOverlay = juce::Component::SafePointer<tessalynotices::Overlay> (&noticesOverlay)]
                   {
                       if (safeOverlay != nullptr)
@@ -228,7 +229,7 @@ juce::PopupMenu VantelEditor::buildSettingsMenu()
                   });
 
     menu.addSeparator();
-    menu.addItem (aboutId, "About " + productName + ellipsis ("\xe2\x80\xa6"));
+    menu.addItem (aboutId, "About " + productName + fromUtf8 ("\xe2\x80\xa6"));
     menu.addItem (disabledLineId, "Version " + productVersion, false);
 
     return menu;
@@ -257,8 +258,7 @@ void VantelEditor::handleSettingsMenuResult (int id)
         about.buttons.push_back ({ "OK", 1, juce::KeyPress (juce::KeyPress::returnKey),
                                    juce::KeyPress (juce::KeyPress::escapeKey) });
 
-        if (auto* alert = platform.showAlert (about, *this, lookAndFeel.get(), [] (int) {}))
-            openAlerts.emplace_back (alert);
+        keepTrackOf (platform.showAlert (about, *this, lookAndFeel.get(), [] (int) {}));
     }
     else if (id == clearAllMappingsId)
     {
@@ -360,7 +360,17 @@ void VantelEditor::showAlert (const juce::String& title, const juce::String& mes
     request.buttons.push_back ({ "OK", 1, juce::KeyPress (juce::KeyPress::returnKey),
                                  juce::KeyPress (juce::KeyPress::escapeKey) });
 
-    if (auto* alert = platform.showAlert (request, *this, lookAndFeel.get(), [] (int) {}))
+    keepTrackOf (platform.showAlert (request, *this, lookAndFeel.get(), [] (int) {}));
+}
+
+void VantelEditor::keepTrackOf (juce::Component* alert)
+{
+    // Alerts delete themselves when dismissed; those still open close with the window.
+    openAlerts.erase (std::remove_if (openAlerts.begin(), openAlerts.end(),
+                                      [] (const auto& open) { return open == nullptr; }),
+                      openAlerts.end());
+
+    if (alert != nullptr)
         openAlerts.emplace_back (alert);
 }
 
@@ -419,7 +429,7 @@ void VantelEditor::writePreset (const juce::File& chosen, bool confirmedReplace)
         question.buttons.push_back ({ "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey), {} });
 
         const auto target = result.file;
-        auto* alert = platform.showAlert (question, *this, lookAndFeel.get(),
+        keepTrackOf (platform.showAlert (question, *this, lookAndFeel.get(),
             [safeThis = juce::Component::SafePointer<VantelEditor> (this), target] (int answer)
             {
                 if (safeThis == nullptr)
@@ -429,10 +439,7 @@ void VantelEditor::writePreset (const juce::File& chosen, bool confirmedReplace)
                     safeThis->writePreset (target, true);
                 else
                     safeThis->refreshHeader();
-            });
-
-        if (alert != nullptr)
-            openAlerts.emplace_back (alert);
+            }));
 
         return;
     }
@@ -457,9 +464,4 @@ bool VantelEditor::loadPresetFromFile (const juce::File& file)
 
     refreshHeader();
     return result.ok;
-}
-
-void VantelEditor::onShowNotices()
-{
-    noticesOverlay.show();
 }

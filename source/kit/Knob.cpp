@@ -140,6 +140,15 @@ void Knob::mouseUp (const juce::MouseEvent& e)
     juce::Slider::mouseUp (e);
 }
 
+void Knob::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    // The library resets on a double click of any button; only the left one should.
+    if (rightClickActive || e.mods.isRightButtonDown())
+        return;
+
+    juce::Slider::mouseDoubleClick (e);
+}
+
 bool Knob::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::returnKey && isEnabled())
@@ -197,7 +206,9 @@ void Knob::showTextEntry()
     textEntry->setText (getTextFromValue (getValue()), false);
     textEntry->setVisible (true);
     textEntry->selectAll();
-    textEntry->grabKeyboardFocus();
+
+    if (textEntry->isShowing())
+        textEntry->grabKeyboardFocus();
 }
 
 juce::TextEditor* Knob::getTextEntry() const noexcept
@@ -232,6 +243,12 @@ bool Knob::applyTypedText (const juce::String& text)
         return false;
 
     const auto before = getValue();
+
+    if (juce::jlimit (getMinimum(), getMaximum(), typed) == before)
+        return false;
+
+    // One gesture around the change, as a drag would make: the host and the undo history see it.
+    const ScopedDragNotification gesture (*this);
     setValue (typed, juce::sendNotificationSync);
     return getValue() != before;
 }

@@ -19,7 +19,7 @@ namespace vantelkit
 /*  Drag right or up to raise the value, left or down to lower it; the wheel and
     the arrow keys step it; a double click (or Alt-click) returns it to the value
     that setDoubleClickReturnValue names. A right-button press runs onRightClick
-    and nothing else. Ctrl-click (Cmd-click on a Mac) or Return opens a small
+    and nothing else, and a right double click does not reset the value. Ctrl-click (Cmd-click on a Mac) or Return opens a small
     field in which a value can be typed; it is read with the slider's
     getValueFromText, which a parameter attachment points at the parameter's own
     reading of texts. */
@@ -49,6 +49,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;

@@ -131,10 +131,10 @@ void KnobRenderer::renderBackdrop (const KnobGeometry& geo, float scale)
     blurredBackdrop = {};
     glassIsLight = false;
 
-    if (! backdrop.isValid())
+    if (! backdrop.isValid() || geo.diameter <= 0.0f)
         return;
 
-    // The part of the scene under the cap.
+    // The part of the scene under the cap (clipped to the crop for knobs too small to have a cap).
     const float f = 2.0f * geo.capRadius / geo.diameter;
     const auto W = (float) backdrop.getWidth();
     const auto H = (float) backdrop.getHeight();

@@ -115,12 +115,17 @@ inline juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
-/** A processor and its window on a recording platform; the settings file lives in
-    the test's temporary HOME. */
+/** A processor and its window on a recording platform. The settings file lives in
+    the test's temporary HOME; it is removed first unless the test keeps it. */
 struct EditorFixture
 {
-    EditorFixture()
+    enum class Settings { fresh, keep };
+
+    explicit EditorFixture (Settings settings = Settings::fresh)
     {
+        if (settings == Settings::fresh)
+            openSettingsFile ("MoonfoldSpace")->getFile().deleteFile();
+
         editor = std::make_unique<VantelEditor> (processor, platform);
     }
 

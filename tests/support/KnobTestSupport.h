@@ -1,29 +1,26 @@
-// Helpers for the knob tests: the kit's typefaces from the source tree,
-// headless snapshots at a given pixel scale, synthetic mouse events and a
-// folder for the screenshots the tests write.
+// Helpers for the knob tests, beside the kit's own: the typefaces held until
+// JUCE shuts down, transparent snapshots at a pixel scale, pixel distances and
+// mouse events with their own time and press position.
 #pragma once
 
+#include "KitTestSupport.h"
 #include "kit/KitFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace knobtests
 {
-inline juce::Typeface::Ptr loadTypeface (const char* fileName)
-{
-    juce::MemoryBlock data;
-
-    if (! juce::File (KNOB_TESTS_SOURCE_DIR).getChildFile ("resources/window").getChildFile (fileName).loadFileAsData (data))
-        return {};
-
-    return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-}
-
-/** The DM Sans pair, loaded once per test run. */
+/** The DM Sans pair, loaded once and released with JUCE's other objects at
+    shutdown (a plain static would outlive JUCE's leak checks). */
 inline const vantel::FontPair& kitFonts()
 {
-    static const vantel::FontPair fonts { loadTypeface ("DMSans-Regular.ttf"), loadTypeface ("DMSans-Bold.ttf") };
-    return fonts;
+    struct Holder final : juce::DeletedAtShutdown
+    {
+        vantel::FontPair fonts = kittest::loadKitFonts();
+    };
+
+    static auto* holder = new Holder();
+    return holder->fonts;
 }
 
 /** The component drawn without a display, at the given physical pixel scale. */
@@ -55,18 +52,9 @@ inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<floa
              &component, &component, time, downPosition, time, clicks, position != downPosition };
 }
 
-/** The folder under the build tree where the tests leave their screenshots. */
-inline juce::File screenshotFolder()
+/** Writes a screenshot PNG into the kit's screenshot folder under the build tree. */
+inline bool writeScreenshot (const juce::Image& image, const juce::String& name)
 {
-    auto folder = juce::File (KNOB_TESTS_OUTPUT_DIR).getChildFile ("kit-screenshots");
-    folder.createDirectory();
-    return folder;
-}
-
-inline bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+    return kittest::writeScreenshot (image, name);
 }
 } // namespace knobtests

@@ -92,7 +92,7 @@ TEST_F (EditorSettings, ConstructionStoresNothingEvenWhenTheScaleWasLowered)
     const auto before = settingsFile().loadFileAsString();
 
     {
-        EditorFixture f;
+        EditorFixture f (EditorFixture::Settings::keep);
         EXPECT_EQ (f.editor->getWidth(), 1440);
     }
 
@@ -131,7 +131,7 @@ TEST_F (EditorSettings, ADamagedStoredValueIsReplacedByTheNextResize)
     // A stored NaN compares unequal to everything; it must not block storing.
     writeSettingsText (settingsXml ("nan"));
 
-    EditorFixture f;
+    EditorFixture f (EditorFixture::Settings::keep);
     EXPECT_EQ (f.editor->getWidth(), 960);
 
     f.editor->setSize (1200, 750);
@@ -172,7 +172,7 @@ TEST_F (EditorSettings, AFileThatFailsTheXmlGuardIsNeverParsed)
     {
         writeSettingsText (text);
 
-        EditorFixture f;
+        EditorFixture f (EditorFixture::Settings::keep);
         EXPECT_EQ (f.editor->getWidth(), 960);
         ASSERT_NE (f.editor->getSettings(), nullptr);
         EXPECT_FALSE (f.editor->getSettings()->containsKey ("windowScale"));

@@ -104,6 +104,23 @@ TEST (KnobRenderer, BodyImageIsSizedInPhysicalPixels)
     EXPECT_EQ (tiny.bodyImage.getWidth(), 4);
 }
 
+TEST (KnobRenderer, TinyKnobsWithABackdropKeepTheirImagesAtTheMinimumSizes)
+{
+    for (const float diameter : { 0.0f, 3.0f, 8.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "diameter " << diameter);
+        KnobRenderer renderer (0, vantel::palette().accent);
+        renderer.setBackdrop (uniformImage (255, 2, 1));
+        paintRenderer (renderer, diameter, 0.5f, 1.0f);
+        EXPECT_GE (renderer.bodyImage.getWidth(), 4);
+
+        if (renderer.blurredBackdrop.isValid())
+        {
+            EXPECT_GE (renderer.blurredBackdrop.getWidth(), 4);
+        }
+    }
+}
+
 TEST (KnobRenderer, CacheIsRebuiltOnlyWhenScaleSizeOrBackdropChange)
 {
     vantel::KitKnob knob (&knobtests::kitFonts(), 0, "SIZE", vantel::palette().accent, "Size", 0, 156.0f, &knobtests::kitFonts());
@@ -287,5 +304,37 @@ TEST_F (KnobPixels, DisabledKnobDrawsArcAndPointerInInkDisabledWithoutGlow)
     EXPECT_EQ (knobtests::pixelAt (disabled, onArc, 2.0f), inkDisabled);
     EXPECT_EQ (knobtests::pixelAt (disabled, along (2.75f * pi, geo.capRadius * 0.835f), 2.0f), inkDisabled);
     EXPECT_LT (knobtests::pixelAt (disabled, inGlow, 2.0f).getAlpha(), 8);
+}
+TEST (KnobRenderer, RingsForFocusAndLearningLieOutsideTheArcAndHoverOnTheCap)
+{
+    const auto geo = vantelkit::computeKnobGeometry (156.0f, 0);
+    const float ringRadius = geo.trackWidth / 2.0f + geo.trackRadius + 2.5f;
+    const float scale = 2.0f, middle = (156.0f + 40.0f) / 2.0f;
+    const juce::Point<float> ringTop { middle, middle - ringRadius };
+    const juce::Point<float> capRight { middle + geo.capRadius, middle };
+
+    KnobRenderer renderer (0, vantel::palette().accent);
+    const auto at = [&] (const vantelkit::KnobState& state, juce::Point<float> point)
+    {
+        return knobtests::pixelAt (paintRenderer (renderer, 156.0f, 0.5f, scale, state), point, scale);
+    };
+
+    vantelkit::KnobState plain, focused, learning, both, over, overDisabled, disabled;
+    focused.focused = true;
+    learning.learning = true;
+    both.focused = both.learning = true;
+    over.over = true;
+    overDisabled.over = overDisabled.disabled = true;
+    disabled.disabled = true;
+
+    EXPECT_EQ (at (plain, ringTop).getAlpha(), 0);
+    const auto focusRing = at (focused, ringTop);
+    EXPECT_NEAR ((int) focusRing.getAlpha(), 179, 3);
+    EXPECT_LE (knobtests::channelDistance (focusRing.withAlpha ((juce::uint8) 255), vantel::palette().accent), 3);
+    EXPECT_EQ (at (learning, ringTop), vantel::palette().amber);
+    EXPECT_EQ (at (both, ringTop), vantel::palette().amber) << "the learning ring is drawn last";
+
+    EXPECT_NE (at (over, capRight), at (plain, capRight));
+    EXPECT_EQ (at (overDisabled, capRight), at (disabled, capRight)) << "no hover ring on a disabled knob";
 }
 } // namespace
