@@ -253,6 +253,9 @@ private:
     int timerHz = 0;
     double lastTickMs = 0.0;
 
+    // The backdrop's tests set the animation state and read the caches.
+    friend struct BackdropTestAccess;
+
     // Backdrop sprites, made on demand at the pixel scale.
     juce::Image glowSprite, largeGlintSprite, smallGlintSprite, logoGlowSprite;
     float spriteScale = 0.0f;
