@@ -328,7 +328,10 @@ TEST (ProcessorSpine, RootTagIsComparedIgnoringCase)
 
 TEST (ProcessorSpine, NonFiniteRestoredValuesBecomeDefaults)
 {
-    const std::pair<const char*, float> cases[] = { { "nan", 0.5f }, { "inf", 0.5f }, { "-inf", 0.5f } };
+    // A number beyond double (an exponent JUCE's own reading overflows on) counts as
+    // not finite; one beyond the range but within double is limited to the range.
+    const std::pair<const char*, float> cases[] = { { "nan", 0.5f }, { "inf", 0.5f }, { "-inf", 0.5f },
+                                                    { "0.3e419902395355", 0.5f }, { "1e300", 1.0f }, { "-1e300", 0.0f } };
 
     for (const auto& [bad, expected] : cases)
     {
