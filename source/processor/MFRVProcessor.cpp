@@ -3,6 +3,7 @@
 #include "FactoryPresets.h"
 #include "editor/VantelEditor.h"
 #include "engine/EngineTiming.h"
+#include "guards/NumberText.h"
 #include "guards/XmlGuard.h"
 
 #include <cmath>
@@ -232,8 +233,8 @@ void MFRVProcessor::setPresetTag (const juce::String& tag)
     else if (tag.startsWith (programTagPrefix))
     {
         setUserPresetName ({});
-        const auto n = tag.fromFirstOccurrenceOf (programTagPrefix, false, false).getIntValue();
-        currentProgram.store (n >= 0 && n < getNumPrograms() ? n : 0);
+        currentProgram.store (storedProgramIndex (tag.fromFirstOccurrenceOf (programTagPrefix, false, false),
+                                                  getNumPrograms()));
     }
 }
 
@@ -348,9 +349,11 @@ void MFRVProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void MFRVProcessor::replaceParameterTree (const juce::ValueTree& tree)
 {
-    // A stored value that is not a finite number becomes the parameter's default,
-    // as in the compare slot and preset files (JUCE would pass a NaN through and
-    // push an infinity to the range's end).
+    // Every stored value is read here, as a number limited to its parameter's range,
+    // before JUCE reads it: JUCE's own text-to-number conversion overflows on long
+    // exponents. A value that is not a finite number becomes the parameter's
+    // default, as in the compare slot and preset files (JUCE would pass a NaN
+    // through and push an infinity to the range's end).
     auto cleaned = tree.createCopy();
 
     for (auto child : cleaned)
@@ -358,11 +361,16 @@ void MFRVProcessor::replaceParameterTree (const juce::ValueTree& tree)
         if (! child.hasProperty (valueProperty))
             continue;
 
-        const auto stored = static_cast<float> (child.getProperty (valueProperty));
+        auto* param = valueTreeState.getParameter (child.getProperty (idProperty).toString());
 
-        if (! std::isfinite (stored))
-            if (auto* param = valueTreeState.getParameter (child.getProperty (idProperty).toString()))
-                child.setProperty (valueProperty, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+        if (param == nullptr)
+            continue;
+
+        const auto stored = guards::numberFrom (child.getProperty (valueProperty));
+        const auto& range = param->getNormalisableRange();
+        const auto value = std::isfinite (stored) ? juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), stored)
+                                                  : static_cast<double> (param->convertFrom0to1 (param->getDefaultValue()));
+        child.setProperty (valueProperty, value, nullptr);
     }
 
     valueTreeState.replaceState (cleaned);
@@ -441,7 +449,7 @@ void MFRVProcessor::restoreCompareTree (const juce::ValueTree& compareTree)
 
                 if (child.isValid() && child.hasProperty (slotValueProperty))
                 {
-                    const auto read = static_cast<double> (child.getProperty (slotValueProperty));
+                    const auto read = guards::numberFrom (child.getProperty (slotValueProperty));
 
                     // A value that is not finite would pass the clamp; it gives the default.
                     if (std::isfinite (read))
@@ -560,11 +568,13 @@ bool MFRVProcessor::applyPresetXml (const juce::XmlElement& xml, const juce::Str
 
             if (param.isValid() && param.hasProperty (valueProperty))
             {
-                const auto value = param.getProperty (valueProperty).toString().getFloatValue();
+                const auto value = guards::numberFrom (param.getProperty (valueProperty));
+                const auto& range = ranged->getNormalisableRange();
 
                 // A value that is not finite would pass the range limits; it gives the default.
                 if (std::isfinite (value))
-                    target = ranged->convertTo0to1 (value);
+                    target = ranged->convertTo0to1 (static_cast<float> (juce::jlimit (static_cast<double> (range.start),
+                                                                                       static_cast<double> (range.end), value)));
             }
 
             if (std::abs (ranged->getValue() - target) > 1.0e-7f)

@@ -1,5 +1,7 @@
 #include "MidiLearnManager.h"
 
+#include "guards/NumberText.h"
+
 #include <algorithm>
 
 namespace
@@ -263,8 +265,8 @@ void MidiLearnManager::loadFromState()
     {
         const auto child = tree.getChild (i);
         Mapping m;
-        m.controller = child.getProperty (ccProperty, -1);
-        m.channel = child.getProperty (channelProperty, -1);
+        m.controller = guards::integerFrom (child.getProperty (ccProperty), -1);
+        m.channel = guards::integerFrom (child.getProperty (channelProperty), -1);
         m.parameterId = child.getProperty (paramProperty, juce::String()).toString();
         mappings.push_back (m);
     }

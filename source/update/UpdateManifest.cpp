@@ -2,6 +2,7 @@
 
 #include "update/AddressPolicy.h"
 #include "guards/JsonGuard.h"
+#include "guards/NumberText.h"
 
 namespace tessaly::update
 {
@@ -92,7 +93,9 @@ UpdateManifest parseManifest (const juce::String& text, const PublicKey& publicK
 
     const auto root = juce::JSON::parse (content);
 
-    if (! isJsonObject (root) || static_cast<int> (root["schema"]) != 1)
+    // Read as an integer (a fraction dropped) without JUCE's conversion, which is
+    // undefined for numbers beyond int.
+    if (! isJsonObject (root) || guards::integerFrom (root["schema"], 0) != 1)
         return manifestError (UpdateManifest::invalidContent, "unknown update list schema");
 
     UpdateManifest manifest;

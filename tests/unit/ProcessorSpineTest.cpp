@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -326,7 +328,10 @@ TEST (ProcessorSpine, RootTagIsComparedIgnoringCase)
 
 TEST (ProcessorSpine, NonFiniteRestoredValuesBecomeDefaults)
 {
-    const std::pair<const char*, float> cases[] = { { "nan", 0.5f }, { "inf", 0.5f }, { "-inf", 0.5f } };
+    // A number beyond double (an exponent JUCE's own reading overflows on) counts as
+    // not finite; one beyond the range but within double is limited to the range.
+    const std::pair<const char*, float> cases[] = { { "nan", 0.5f }, { "inf", 0.5f }, { "-inf", 0.5f },
+                                                    { "0.3e419902395355", 0.5f }, { "1e300", 1.0f }, { "-1e300", 0.0f } };
 
     for (const auto& [bad, expected] : cases)
     {
@@ -412,4 +417,60 @@ TEST (ProcessorSpine, BlocksWithNoSamplesOrNoChannelsAreHarmless)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 100; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
+
+TEST (ProcessorSpine, AHostThreadRestoresAndSavesWhileAudioAndTheWindowRun)
+{
+    // A host may save and restore on a thread of its own while the audio thread
+    // plays and the window edits MIDI learn; the ThreadSanitizer build runs this.
+    MFRVProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    setParam (p, "size", 0.3f);
+    const auto saved = stateOf (p);
+
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
+
+        while (! stop.load())
+        {
+            block.clear();
+            p.processBlock (block, midi);
+        }
+    });
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+            const auto copy = stateOf (p);
+            EXPECT_GT (copy.getSize(), 9u);
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        p.midiLearn.startLearn();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 10), 0);
+        p.midiLearn.processMidi (midi);
+        p.midiLearn.timerCallback();
+        p.midiLearn.assignLearnedController ("mix");
+        p.midiLearn.timerCallback();
+        p.selectCompareSlot (i % 2);
+
+        if (i % 4 == 3)
+            p.midiLearn.clearAllMappings();
+    }
+
+    host.join();
+    stop.store (true);
+    audio.join();
+
+    EXPECT_NEAR (getParam (p, "size"), 0.3f, 1e-6f);
 }

@@ -1,7 +1,10 @@
 #include "guards/JsonGuard.h"
+#include "guards/NumberText.h"
 #include "guards/XmlGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -81,4 +84,34 @@ TEST (TextGuards, JsonPassesOnlyStandardJsonWithinTheDepth)
     EXPECT_FALSE (guards::isSafeJson (invalidUtf8, sizeof (invalidUtf8) - 1, 8));
     const char withNul[] = "{}\0garbage";
     EXPECT_FALSE (guards::isSafeJson (withNul, sizeof (withNul) - 1, 8));
+}
+
+TEST (TextGuards, NumbersAreReadAsJuceReadsThemWithoutOverflowing)
+{
+    struct Case { const char* text; double number; };
+
+    const Case cases[] = {
+        { "0.5", 0.5 }, { "  -2.25", -2.25 }, { "+3", 3.0 }, { "1e3", 1000.0 }, { "0.3499999940395355", 0.3499999940395355 },
+        { "7abc", 7.0 }, { "loud", 0.0 }, { "", 0.0 }, { "+", 0.0 }, { "-", 0.0 },
+        { "99999999999999999999", 1.0e20 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (guards::numberFromText (c.text), c.number) << c.text;
+
+    // Long exponents and digit runs overflow JUCE's int accumulators; here they
+    // are out of range (NaN) or a plain large number.
+    EXPECT_TRUE (std::isnan (guards::numberFromText ("0.349999e419902395355")));
+    EXPECT_DOUBLE_EQ (guards::numberFromText ("1e-99999"), 0.0);
+    EXPECT_TRUE (std::isnan (guards::numberFromText ("nan")));
+    EXPECT_TRUE (std::isinf (guards::numberFromText ("inf")));
+
+    EXPECT_EQ (guards::integerFrom ("7", -1), 7);
+    EXPECT_EQ (guards::integerFrom ("7.9", -1), 7);
+    EXPECT_EQ (guards::integerFrom (juce::var (1.5), 0), 1);
+    EXPECT_EQ (guards::integerFrom (juce::var (true), 0), 1);
+    EXPECT_EQ (guards::integerFrom ("4294967297", -1), -1);
+    EXPECT_EQ (guards::integerFrom (juce::var (1.0e300), -1), -1);
+    EXPECT_EQ (guards::integerFrom ("nan", -1), -1);
+    EXPECT_EQ (guards::integerFrom (juce::var(), -1), -1);
 }
