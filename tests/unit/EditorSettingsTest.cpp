@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using editortest::EditorFixture;
 using editortest::RecordingPlatform;
 
@@ -49,6 +51,9 @@ TEST_F (EditorSettings, LivesInTheMakersFolderUnderTheApplicationData)
 
 TEST_F (EditorSettings, TheStoredScaleIsClampedAndFittedToTheDisplay)
 {
+    static const std::string longDigits = "1" + std::string (400, '0');
+    static const std::string longExponent = "1e" + std::string (400, '9');
+
     struct Case { const char* stored; juce::Rectangle<int> userArea; int width, height; };
     const Case cases[] {
         { nullptr, { 0, 0, 1920, 1040 }, 960, 600 },    // no file
@@ -66,6 +71,8 @@ TEST_F (EditorSettings, TheStoredScaleIsClampedAndFittedToTheDisplay)
         { "abc",   { 0, 0, 1920, 1040 }, 960, 600 },
         { "1.5x",  { 0, 0, 1920, 1040 }, 960, 600 },
         { "",      { 0, 0, 1920, 1040 }, 960, 600 },
+        { longDigits.c_str(),   { 0, 0, 1920, 1040 }, 960, 600 },
+        { longExponent.c_str(), { 0, 0, 1920, 1040 }, 960, 600 },
     };
 
     for (const auto& c : cases)
