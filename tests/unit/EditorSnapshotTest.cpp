@@ -92,3 +92,45 @@ TEST (EditorSnapshot, NoticesOverTheWindow)
     EXPECT_TRUE (isNear (image.getPixelAt (130, 570), vantel::palette().panel));
     EXPECT_LT (brightness (image.getPixelAt (919, 572)), 120);
 }
+
+TEST (EditorSnapshot, PlayingWhileLearning)
+{
+    editortest::EditorFixture f;
+    auto& editor = *f.editor;
+    const auto idle = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+
+    // Sound at the input and output, and MIDI learn waiting for the decay knob.
+    editor.onMidiLearnMenuResult (VantelEditor::learnId, "decay");
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& meters = f.processor.engine.meters;
+        meters.inputPeak[0] = 0.7f;
+        meters.inputPeak[1] = 0.5f;
+        meters.outputPeak[0] = 0.4f;
+        meters.outputPeak[1] = 0.3f;
+        meters.wetRms = 0.2f;
+        f.platform.nowMs += 33.0;
+        editor.timerCallback();
+    }
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    writePng (image, "editor-playing-learning-1x.png");
+
+    // The meters light up; the decay knob wears its learning ring.
+    const auto sumOf = [] (const juce::Image& picture, juce::Rectangle<int> area)
+    {
+        juce::int64 sum = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += brightness (picture.getPixelAt (x, y));
+
+        return sum;
+    };
+
+    const juce::Rectangle<int> inputLeds { 30, 562, 74, 14 }, decayKnob { 702, 210, 180, 180 };
+    EXPECT_GT (sumOf (image, inputLeds), sumOf (idle, inputLeds) + 1000);
+    EXPECT_NE (sumOf (image, decayKnob), sumOf (idle, decayKnob));
+    EXPECT_TRUE (editor.getKnobs()[1]->learning);
+}
