@@ -4,6 +4,17 @@
 
 namespace
 {
+   #if JUCE_LINUX || JUCE_BSD
+    /** JUCE opens documents here through "/bin/sh -c" with the target inside quotes,
+        so a quote or "$" in a folder's path would be read by the shell. The desktop's
+        opener is started directly instead, with the target as its one argument. */
+    bool openWithDesktop (const juce::String& target)
+    {
+        juce::ChildProcess opener;
+        return opener.start (juce::StringArray { "xdg-open", target }, 0);
+    }
+   #endif
+
     class JucePlatform final : public EditorPlatform
     {
     public:
@@ -41,8 +52,13 @@ namespace
             menu.showMenuAsync (options, std::move (onResult));
         }
 
+       #if JUCE_LINUX || JUCE_BSD
+        bool openWebPage (const juce::URL& address) override   { return openWithDesktop (address.toString (true)); }
+        bool openFolder (const juce::File& folder) override    { return openWithDesktop (folder.getFullPathName()); }
+       #else
         bool openWebPage (const juce::URL& address) override   { return address.launchInDefaultBrowser(); }
         bool openFolder (const juce::File& folder) override    { return folder.startAsProcess(); }
+       #endif
         double millisecondCounter() override                   { return juce::Time::getMillisecondCounterHiRes(); }
         bool isShowing (const juce::Component& window) override { return window.isShowing(); }
 
