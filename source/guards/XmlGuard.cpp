@@ -46,6 +46,14 @@ namespace
         refuse (userData);
     }
 
+    // JUCE's parser loops for ever on an instruction followed by text inside an
+    // element (it skips the instruction, sees text and rolls back to before it).
+    // No document of ours holds one; the XML declaration is not an instruction.
+    void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
+    {
+        refuse (userData);
+    }
+
     void XMLCALL entityDeclaration (void* userData, const XML_Char*, int, const XML_Char*, int,
                                     const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
     {
@@ -73,6 +81,7 @@ bool isSafeXml (const char* utf8, size_t numBytes, int maxDepth)
     XML_SetElementHandler (parser.get(), startElement, endElement);
     XML_SetStartDoctypeDeclHandler (parser.get(), startDoctype);
     XML_SetEntityDeclHandler (parser.get(), entityDeclaration);
+    XML_SetProcessingInstructionHandler (parser.get(), processingInstruction);
     XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
     return XML_Parse (parser.get(), utf8, static_cast<int> (numBytes), XML_TRUE) == XML_STATUS_OK;

@@ -13,7 +13,8 @@ namespace guards
 inline constexpr int maxXmlDepth = 32;
 
 /** True when the UTF-8 bytes are one well-formed XML document, without a DOCTYPE
-    (so without entity declarations), whose elements nest at most maxDepth deep.
+    (so without entity declarations) and without processing instructions (JUCE's
+    parser can loop for ever on one), whose elements nest at most maxDepth deep.
     The check runs a streaming parser (expat) that does not recurse, so any input
     is safe to pass here; only text that passes may go to juce::parseXML. */
 bool isSafeXml (const char* utf8, size_t numBytes, int maxDepth = maxXmlDepth);

@@ -98,6 +98,9 @@ TEST_F (PresetFilesTest, ReaderChecksRunInOrderWithTheirMessages)
           " is damaged or incomplete, so it was not loaded." },
         { "commented.halvornpreset", "<MoonfoldSpace>" + juce::String::repeatedString ("<a<!--/>-->>", 30000) + "</MoonfoldSpace>",
           " is damaged or incomplete, so it was not loaded." },
+        // JUCE's parser never returns from an instruction followed by text.
+        { "instruction.halvornpreset", params (R"(<?p?>text<PARAM id="size" value="0.8"/>)"),
+          " is damaged or incomplete, so it was not loaded." },
         { "doctype.halvornpreset", "<!DOCTYPE MoonfoldSpace [" + juce::String::repeatedString ("</a>", 1000) + "]>"
                                        + params (juce::String::repeatedString ("<a>", 1000) + R"(<PARAM id="size" value="0.8"/>)"
                                                  + juce::String::repeatedString ("</a>", 1000)),

@@ -21,7 +21,10 @@ TEST (TextGuards, XmlPassesOnlyPlainDocumentsWithinTheDepth)
     const Case cases[] = {
         { "a session state", R"(<?xml version="1.0" encoding="UTF-8"?><MoonfoldSpace program="0"><PARAM id="size" value="0.5"/>)"
                              R"(<COMPARE active="A"><OTHER preset="user:Pad"><P id="size" v="0.5"/></OTHER></COMPARE></MoonfoldSpace>)", true },
-        { "comments, CDATA, instructions", R"(<r><!-- <a><b> --><?pi <c><d> ?><![CDATA[<e><f>]]><x note="a &gt; b &amp; c"/></r>)", true },
+        { "comments and CDATA", R"(<r><!-- <a><b> -->text<![CDATA[<e><f>]]><x note="a &gt; b &amp; c"/></r>)", true },
+        // JUCE's parser never returns from an instruction followed by text.
+        { "an instruction", "<r><?p?>x</r>", false },
+        { "an instruction before the root", "<?p?><r/>", false },
         { "32 levels", repeated ("<a>", 32) + repeated ("</a>", 32), true },
         { "33 levels", repeated ("<a>", 33) + repeated ("</a>", 33), false },
         { "deep nesting", repeated ("<a>", 100000) + repeated ("</a>", 100000), false },
