@@ -587,16 +587,30 @@ void MainReverbState::processType5 (const float* inLeft, const float* inRight,
     }
 }
 
+void MainReverbState::lfoAt (uint32_t phase, float& sine, float& cosine) const noexcept
+{
+    const auto i0 = (int) (phase >> 24);
+    const auto f = (float) (phase & 0xFFFFFFu) * 5.9604645e-8f;
+    sine = f * lfoSineTable[i0 + 1] + (1.0f - f) * lfoSineTable[i0];
+    const auto j0 = (i0 + 64) & 255;
+    cosine = f * lfoSineTable[j0 + 1] + (1.0f - f) * lfoSineTable[j0];
+}
+
+void MainReverbState::settleSmoothing() noexcept
+{
+    delay = delayTarget;
+    spacing = spacingTarget;
+    depth = depthTarget;
+    lfoAt (lfoPhase, lfoSine, lfoCosine);
+}
+
 void MainReverbState::runBlockStep() noexcept
 {
     // LFO and smoothing.
     const auto p = lfoPhase;
     lfoPhase = p + (uint32_t) lfoIncrement;
-    const auto i0 = (int) (p >> 24);
-    const auto f = (float) (p & 0xFFFFFFu) * 5.9604645e-8f;
-    const auto sine = f * lfoSineTable[i0 + 1] + (1.0f - f) * lfoSineTable[i0];
-    const auto j0 = (i0 + 64) & 255;
-    const auto cosine = f * lfoSineTable[j0 + 1] + (1.0f - f) * lfoSineTable[j0];
+    float sine, cosine;
+    lfoAt (p, sine, cosine);
 
     lfoSine += (sine - lfoSine) * lfoSmoothing;
     lfoCosine += (cosine - lfoCosine) * lfoSmoothing;

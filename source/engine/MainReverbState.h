@@ -111,10 +111,15 @@ struct MainReverbState
     void initParameterInfo (int index) noexcept;
 
     void buildLfoTables() noexcept;
+    /** The LFO's sine and cosine at a phase, read from the table. */
+    void lfoAt (uint32_t phase, float& sine, float& cosine) const noexcept;
     void computeLfoIncrement() noexcept;
 
     /** Zeroes the filter states and the network's blocks. */
     void reset() noexcept;
+    /** Puts the smoothed delay, spacing and modulation depth at their targets and
+        the smoothed LFO at its current phase, so that nothing glides in. */
+    void settleSmoothing() noexcept;
     /** reset, then zeroes every line and interpolator state. */
     void clearUnits() noexcept;
 

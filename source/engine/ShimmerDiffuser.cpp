@@ -112,6 +112,13 @@ void DiffuserChain::reset() noexcept
     smoothedLength = targetLength;
 }
 
+void DiffuserChain::settle() noexcept
+{
+    smoothedLength = targetLength;
+    smoothedCoefficient = coefficient;
+    smoothedDepth = depthSamples;
+}
+
 void DiffuserChain::setSizeFactor (float f) noexcept
 {
     sizeFactor = f;

@@ -28,6 +28,9 @@ public:
     /** Zeroes the line; the grains restart at phases 0 and 0.5, keeping their jitter. */
     void clear() noexcept;
 
+    /** Puts the smoothed grain window and base delay at their targets. */
+    void settle() noexcept { smoothedWindow = window; smoothedBase = base; }
+
     BlockDelay& getLine() noexcept { return line; }
     float getIncrement() const noexcept { return increment; }
     float getWindow() const noexcept { return window; }
