@@ -25,6 +25,8 @@ public:
     /** Filters both channels in place; the states are snapped to zero at the end. */
     void process (float* left, float* right, int numSamples) noexcept
     {
+        // Locals, so the stores to the channels cannot be taken to change them.
+        const auto c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
         auto l1 = state[0][0], l2 = state[0][1];
         auto r1 = state[1][0], r2 = state[1][1];
 
@@ -32,14 +34,14 @@ public:
         {
             const auto x = left[i];
             const auto y = right[i];
-            const auto outL = (x * b0) + l1;
-            const auto outR = (y * b0) + r1;
+            const auto outL = (x * c0) + l1;
+            const auto outR = (y * c0) + r1;
             left[i] = outL;
             right[i] = outR;
-            l1 = (x * b1) - (outL * a1) + l2;
-            r1 = (y * b1) - (outR * a1) + r2;
-            l2 = (x * b2) - (outL * a2);
-            r2 = (y * b2) - (outR * a2);
+            l1 = (x * c1) - (outL * d1) + l2;
+            r1 = (y * c1) - (outR * d1) + r2;
+            l2 = (x * c2) - (outL * d2);
+            r2 = (y * c2) - (outR * d2);
         }
 
         juce::dsp::util::snapToZero (l1);

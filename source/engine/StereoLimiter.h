@@ -6,6 +6,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 class StereoLimiter
 {
@@ -33,8 +35,24 @@ public:
     /** Limits both channels in place. */
     void process (float* left, float* right, int numSamples) noexcept
     {
-        auto eL = envelope[0], eR = envelope[1];
+        // Locals, so the stores to the channels cannot be taken to change them; the
+        // follower's choice of constant is a select, not a branch on noisy levels.
+        const auto attackConstant = attack, releaseConstant = release;
+        const auto limit = threshold, inverse = thresholdInverse;
         const auto exponent = ratioInverse - 1.0f;
+        auto eL = envelope[0], eR = envelope[1];
+
+        auto select = [] (bool rising, float a, float r) noexcept
+        {
+            uint32_t bitsA, bitsR;
+            std::memcpy (&bitsA, &a, sizeof (float));
+            std::memcpy (&bitsR, &r, sizeof (float));
+            const auto mask = 0u - static_cast<uint32_t> (rising);
+            const auto bits = (bitsA & mask) | (bitsR & ~mask);
+            float result;
+            std::memcpy (&result, &bits, sizeof (float));
+            return result;
+        };
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -42,15 +60,15 @@ public:
             const auto y = right[i];
             const auto levelL = std::abs (x);
             const auto levelR = std::abs (y);
-            eL = levelL + (levelL > eL ? attack : release) * (eL - levelL);
-            eR = levelR + (levelR > eR ? attack : release) * (eR - levelR);
+            eL = levelL + select (levelL > eL, attackConstant, releaseConstant) * (eL - levelL);
+            eR = levelR + select (levelR > eR, attackConstant, releaseConstant) * (eR - levelR);
 
             // Gain 1 below the threshold; the power only for the rare loud sample.
-            if (! (eL < threshold))
-                left[i] = std::pow (eL * thresholdInverse, exponent) * x;
+            if (! (eL < limit))
+                left[i] = std::pow (eL * inverse, exponent) * x;
 
-            if (! (eR < threshold))
-                right[i] = std::pow (eR * thresholdInverse, exponent) * y;
+            if (! (eR < limit))
+                right[i] = std::pow (eR * inverse, exponent) * y;
         }
 
         envelope[0] = eL;
