@@ -132,7 +132,7 @@ public:
             if (match == baseline.end())
                 continue;
 
-            std::printf ("  %-52s %6.3f\n", key.first.c_str(), entry.sum / entry.count / match->second);
+            std::printf ("  %-60s %6.3f\n", key.first.c_str(), entry.sum / entry.count / match->second);
         }
 
         std::fflush (stdout);

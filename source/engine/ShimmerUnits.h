@@ -92,4 +92,11 @@ constexpr int tapLanes = 32;
 /** Does readBlock for up to tapLanes stages at once (the reads are independent of
     each other), with the same results: tap k of stage s goes to taps[s * blockLength + k]. */
 void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int count, float* taps) noexcept;
+
+/** True when the processor can run readAllpassTaps eight lanes at a time (AVX2). */
+bool wideTapReadsAvailable() noexcept;
+
+/** Chooses the eight-lane reads (where available; the default) or the four-lane
+    ones. Both give the same numbers; tests compare them. */
+void setWideTapReads (bool shouldUseThem) noexcept;
 } // namespace shimmer
