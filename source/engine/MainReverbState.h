@@ -139,4 +139,10 @@ struct MainReverbState
         it. Valid because every read delay is at least 32 samples, so no read reaches
         the block that the same step writes. */
     void readAllTaps (const float* newDelays, Block* destinations) noexcept;
+
+    /** True when the processor can do readAllTaps eight units at a time (AVX2). */
+    static bool wideTapReadsAvailable() noexcept;
+    /** Chooses the eight-unit reads (where available; the default) or the four-unit
+        ones. Both give the same numbers; tests compare them. */
+    static void setWideTapReads (bool shouldUseThem) noexcept;
 };

@@ -14,7 +14,9 @@
 
 // Eight lanes at a time where the processor has AVX2, chosen when the program runs;
 // the build itself still targets plain SSE2.
-#if HALVORN_SHIMMER_SSE && (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+#include "CpuFeatures.h"
+
+#if HALVORN_SHIMMER_SSE && HALVORN_RUNTIME_AVX2
  #include <immintrin.h>
  #define HALVORN_SHIMMER_AVX2 1
 #else
@@ -242,12 +244,6 @@ void ModulatedAllpass::combine (const float* in, float* out, const float* taps, 
 namespace
 {
    #if HALVORN_SHIMMER_AVX2
-    bool processorHasAvx2() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }
-
     std::atomic<bool> wideReads { processorHasAvx2() };
 
     /** The recurrences of readAllpassTaps, eight lanes at a time: the same operations
