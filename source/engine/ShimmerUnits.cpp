@@ -241,6 +241,59 @@ void ModulatedAllpass::combine (const float* in, float* out, const float* taps, 
     line.write (w);
 }
 
+void combineChain (ModulatedAllpass* stages, int count, const float* in, float* out, const float* taps,
+                   float coefficient) noexcept
+{
+   #if HALVORN_SHIMMER_SSE
+    static_assert (blockLength == 16, "four vectors per block");
+    const auto g = _mm_set1_ps (coefficient);
+    __m128 x[4];
+
+    for (int q = 0; q < 4; ++q)
+        x[q] = _mm_loadu_ps (in + 4 * q);
+
+    for (int j = 0; j < count; ++j)
+    {
+        auto& line = stages[j].line;
+        const auto* t = taps + j * blockLength;
+        float* const data = line.buffer.data();
+        __m128 w[4];
+
+        for (int q = 0; q < 4; ++q)
+        {
+            const auto y = _mm_sub_ps (_mm_loadu_ps (t + 4 * q), _mm_mul_ps (g, x[q]));
+            w[q] = _mm_add_ps (x[q], _mm_mul_ps (g, y));
+            x[q] = y;
+        }
+
+        // As BlockDelay::write: sample k of the block goes to writeIndex - k.
+        if (line.writeIndex >= blockLength - 1)
+        {
+            for (int q = 0; q < 4; ++q)
+                _mm_storeu_ps (data + line.writeIndex - 4 * q - 3, _mm_shuffle_ps (w[q], w[q], 0x1B));
+        }
+        else
+        {
+            alignas (16) float block[blockLength];
+
+            for (int q = 0; q < 4; ++q)
+                _mm_store_ps (block + 4 * q, w[q]);
+
+            line.write (block);
+        }
+    }
+
+    for (int q = 0; q < 4; ++q)
+        _mm_storeu_ps (out + 4 * q, x[q]);
+   #else
+    for (int j = 0; j < count; ++j)
+        stages[j].combine (j == 0 ? in : out, out, taps + j * blockLength, coefficient);
+   #endif
+
+    for (int j = 0; j < count; ++j)
+        stages[j].line.stepBack();
+}
+
 namespace
 {
    #if HALVORN_SHIMMER_AVX2

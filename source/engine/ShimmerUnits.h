@@ -86,6 +86,13 @@ struct ModulatedAllpass
     BlockDelay line;
 };
 
+/** combine through count stages in series (stage j's output is stage j + 1's input,
+    stage j's taps at taps + 16 j), then every stage's write index steps back: the
+    same numbers as calling combine and stepBack stage by stage, with the block kept
+    in registers from stage to stage. In and out may be the same block. */
+void combineChain (ModulatedAllpass* stages, int count, const float* in, float* out, const float* taps,
+                   float coefficient) noexcept;
+
 /** How many stages readAllpassTaps reads side by side. */
 constexpr int tapLanes = 32;
 
