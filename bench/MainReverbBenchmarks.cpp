@@ -40,7 +40,7 @@ void runMainReverb (benchmark::State& state, bool fourLaneReads)
     const auto rate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
     const auto infinite = state.range (2) != 0;
-    MainReverbState::setWideTapReads (! fourLaneReads);
+    MainReverbState::setWideVectors (! fourLaneReads);
 
     MainReverbHolder holder;
     holder.prepare (rate, blockSize);
@@ -69,7 +69,7 @@ void runMainReverb (benchmark::State& state, bool fourLaneReads)
         benchmark::DoNotOptimize (right.data());
     }
 
-    MainReverbState::setWideTapReads (true);
+    MainReverbState::setWideVectors (true);
     state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
                                                 benchmark::Counter::kIsRate);
 }

@@ -40,7 +40,7 @@ void runShimmer (benchmark::State& state, bool fourLaneReads)
     const auto blockSize = static_cast<int> (state.range (1));
     const auto params = benchParams (state.range (2) != 0 ? 1.0f : 0.5f);
 
-    shimmer::setWideTapReads (! fourLaneReads);
+    shimmer::setWideVectors (! fourLaneReads);
 
     ShimmerHolder holder;
     holder.prepare (rate, blockSize);
@@ -69,7 +69,7 @@ void runShimmer (benchmark::State& state, bool fourLaneReads)
         benchmark::ClobberMemory();
     }
 
-    shimmer::setWideTapReads (true);
+    shimmer::setWideVectors (true);
     state.counters["rtf"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / rate,
                                                 benchmark::Counter::kIsRate);
 }

@@ -581,7 +581,7 @@ namespace
    #endif
 } // namespace
 
-bool MainReverbState::wideTapReadsAvailable() noexcept
+bool MainReverbState::wideVectorsAvailable() noexcept
 {
    #if HALVORN_MAIN_REVERB_AVX2
     return processorHasAvx2();
@@ -590,7 +590,7 @@ bool MainReverbState::wideTapReadsAvailable() noexcept
    #endif
 }
 
-void MainReverbState::setWideTapReads (bool shouldUseThem) noexcept
+void MainReverbState::setWideVectors (bool shouldUseThem) noexcept
 {
    #if HALVORN_MAIN_REVERB_AVX2
     wideReads.store (shouldUseThem && processorHasAvx2(), std::memory_order_relaxed);
@@ -719,8 +719,8 @@ void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) 
     finishTapReads (delayUnits, newDelays, out);
 }
 #else
-bool MainReverbState::wideTapReadsAvailable() noexcept { return false; }
-void MainReverbState::setWideTapReads (bool) noexcept {}
+bool MainReverbState::wideVectorsAvailable() noexcept { return false; }
+void MainReverbState::setWideVectors (bool) noexcept {}
 
 void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) noexcept
 {
@@ -783,7 +783,10 @@ void MainReverbState::settleSmoothing() noexcept
     lfoAt (lfoPhase, lfoSine, lfoCosine);
 }
 
-void MainReverbState::runBlockStep() noexcept
+// The block step's body, compiled twice (see runBlockStep): its instantiations are
+// always inlined into their callers, which choose the instruction set.
+template <int instructionSet>
+[[gnu::always_inline]] inline void MainReverbState::runBlockStepBody() noexcept
 {
     // LFO and smoothing.
     const auto p = lfoPhase;
@@ -926,4 +929,30 @@ void MainReverbState::runBlockStep() noexcept
 
     for (auto& unit : delayUnits)
         unit.writeIndex = (unit.writeIndex - blockLength) & unit.mask;
+}
+
+//==============================================================================
+namespace
+{
+   #if HALVORN_MAIN_REVERB_AVX2
+    __attribute__ ((target ("avx2"))) void runBlockStepAvx2 (MainReverbState& state) noexcept
+    {
+        state.runBlockStepBody<1>();
+    }
+   #endif
+} // namespace
+
+void MainReverbState::runBlockStep() noexcept
+{
+    // For SSE2 and, where the processor has it and the wide tap reads are chosen, for
+    // AVX2. Its loops work element by element, so both give the same numbers.
+   #if HALVORN_MAIN_REVERB_AVX2
+    if (wideReads.load (std::memory_order_relaxed))
+    {
+        runBlockStepAvx2 (*this);
+        return;
+    }
+   #endif
+
+    runBlockStepBody<0>();
 }

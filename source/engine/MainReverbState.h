@@ -127,6 +127,8 @@ struct MainReverbState
     void processType5 (const float* inLeft, const float* inRight,
                        float* outLeft, float* outRight, int numSamples) noexcept;
     void runBlockStep() noexcept;
+    /** runBlockStep's work, for an instruction set (0 SSE2, 1 AVX2); not for callers. */
+    template <int instructionSet> void runBlockStepBody() noexcept;
 
     //==============================================================================
     // Block primitives
@@ -140,9 +142,10 @@ struct MainReverbState
         the block that the same step writes. */
     void readAllTaps (const float* newDelays, Block* destinations) noexcept;
 
-    /** True when the processor can do readAllTaps eight units at a time (AVX2). */
-    static bool wideTapReadsAvailable() noexcept;
-    /** Chooses the eight-unit reads (where available; the default) or the four-unit
-        ones. Both give the same numbers; tests compare them. */
-    static void setWideTapReads (bool shouldUseThem) noexcept;
+    /** True when the processor can do readAllTaps eight units at a time and the block
+        step in AVX2. */
+    static bool wideVectorsAvailable() noexcept;
+    /** Chooses the AVX2 paths (where available; the default) or the SSE2 ones for
+        readAllTaps and runBlockStep. Both give the same numbers; tests compare them. */
+    static void setWideVectors (bool shouldUseThem) noexcept;
 };

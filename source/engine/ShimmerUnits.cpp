@@ -377,7 +377,7 @@ namespace
    #endif
 } // namespace
 
-bool wideTapReadsAvailable() noexcept
+bool wideVectorsAvailable() noexcept
 {
    #if HALVORN_SHIMMER_AVX2
     return processorHasAvx2();
@@ -386,7 +386,7 @@ bool wideTapReadsAvailable() noexcept
    #endif
 }
 
-void setWideTapReads (bool shouldUseThem) noexcept
+void setWideVectors (bool shouldUseThem) noexcept
 {
    #if HALVORN_SHIMMER_AVX2
     wideReads.store (shouldUseThem && processorHasAvx2(), std::memory_order_relaxed);

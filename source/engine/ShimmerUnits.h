@@ -101,9 +101,9 @@ constexpr int tapLanes = 32;
 void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int count, float* taps) noexcept;
 
 /** True when the processor can run readAllpassTaps eight lanes at a time (AVX2). */
-bool wideTapReadsAvailable() noexcept;
+bool wideVectorsAvailable() noexcept;
 
 /** Chooses the eight-lane reads (where available; the default) or the four-lane
     ones. Both give the same numbers; tests compare them. */
-void setWideTapReads (bool shouldUseThem) noexcept;
+void setWideVectors (bool shouldUseThem) noexcept;
 } // namespace shimmer

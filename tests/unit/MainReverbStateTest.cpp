@@ -285,10 +285,10 @@ TEST (MainReverbPrimitives, BatchedReadsEqualSingleReadsInOrder)
 {
     for (const bool wide : { true, false })
     {
-        if (wide && ! State::wideTapReadsAvailable())
+        if (wide && ! State::wideVectorsAvailable())
             continue;
 
-        State::setWideTapReads (wide);
+        State::setWideVectors (wide);
         std::mt19937 random (11);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
         std::uniform_real_distribution<float> delays (32.0f, 4000.0f);
@@ -342,7 +342,7 @@ TEST (MainReverbPrimitives, BatchedReadsEqualSingleReadsInOrder)
         }
     }
 
-    State::setWideTapReads (true);
+    State::setWideVectors (true);
 }
 
 TEST (MainReverbPrimitives, FiltersSettleCopyHoldAndRunInPlace)

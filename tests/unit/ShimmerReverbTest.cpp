@@ -320,7 +320,7 @@ TEST (ShimmerReverb, SideBySideReadsMatchStageByStage)
 // four-lane reads give: the same operations in the same order, lane for lane.
 TEST (ShimmerReverb, EightLaneReadsMatchFourLaneReads)
 {
-    if (! shimmer::wideTapReadsAvailable())
+    if (! shimmer::wideVectorsAvailable())
         GTEST_SKIP() << "this processor has no AVX2";
 
     juce::ScopedNoDenormals noDenormals;
@@ -341,7 +341,7 @@ TEST (ShimmerReverb, EightLaneReadsMatchFourLaneReads)
 
         for (const bool wide : { true, false })
         {
-            shimmer::setWideTapReads (wide);
+            shimmer::setWideVectors (wide);
             ShimmerHolder holder;
             holder.prepare (setting.rate, 512);
             const auto a = setting.amount;
@@ -352,7 +352,7 @@ TEST (ShimmerReverb, EightLaneReadsMatchFourLaneReads)
             outputs[wide ? 1 : 0][1] = std::move (r);
         }
 
-        shimmer::setWideTapReads (true);
+        shimmer::setWideVectors (true);
 
         for (int ch = 0; ch < 2; ++ch)
             for (size_t n = 0; n < left.size(); ++n)
