@@ -78,10 +78,6 @@ void ShimmerHolder::prepare (double sampleRate, int blockSize)
         std::vector<float> right (left.size(), 0.0f);
         engine->process (left.data(), right.data(), left.data(), right.data(), static_cast<int> (left.size()));
     }
-
-    // The state is built at another rate; it takes this one here, where it may
-    // allocate, rather than on the first audio block.
-    engine->state.setSampleRate (static_cast<int> (engine->sampleRate));
 }
 
 void ShimmerHolder::setParams (const CoreParams& params) noexcept
