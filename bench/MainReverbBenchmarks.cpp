@@ -33,14 +33,14 @@ CoreParams benchParams (bool infinite)
     return params;
 }
 
-// Arguments: sample rate, block size, infinite (0 or 1); BM_MainReverbFourLaneReads
-// forces the tap reads to four units per vector (SSE2).
-void runMainReverb (benchmark::State& state, bool fourLaneReads)
+// Arguments: sample rate, block size, infinite (0 or 1); BM_MainReverbSse2Only
+// holds the engine to its SSE2 paths.
+void runMainReverb (benchmark::State& state, bool sse2Only)
 {
     const auto rate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
     const auto infinite = state.range (2) != 0;
-    MainReverbState::setWideVectors (! fourLaneReads);
+    MainReverbState::setWideVectors (! sse2Only);
 
     MainReverbHolder holder;
     holder.prepare (rate, blockSize);
@@ -75,9 +75,9 @@ void runMainReverb (benchmark::State& state, bool fourLaneReads)
 }
 
 void BM_MainReverb (benchmark::State& state) { runMainReverb (state, false); }
-void BM_MainReverbFourLaneReads (benchmark::State& state) { runMainReverb (state, true); }
+void BM_MainReverbSse2Only (benchmark::State& state) { runMainReverb (state, true); }
 
-BENCHMARK (BM_MainReverbFourLaneReads)
+BENCHMARK (BM_MainReverbSse2Only)
     ->ArgNames ({ "rate", "block", "infinite" })
     ->Args ({ 48000, 512, 0 });
 

@@ -33,14 +33,14 @@ CoreParams benchParams (float amount)
 }
 
 /** Arguments: sample rate, block size, settings (0: defaults, 1: everything at 100 %),
-    and for BM_ShimmerFourLaneReads the tap reads forced to four lanes (SSE2). */
-void runShimmer (benchmark::State& state, bool fourLaneReads)
+    and for BM_ShimmerSse2Only the engine held to its SSE2 paths. */
+void runShimmer (benchmark::State& state, bool sse2Only)
 {
     const auto rate = static_cast<double> (state.range (0));
     const auto blockSize = static_cast<int> (state.range (1));
     const auto params = benchParams (state.range (2) != 0 ? 1.0f : 0.5f);
 
-    shimmer::setWideVectors (! fourLaneReads);
+    shimmer::setWideVectors (! sse2Only);
 
     ShimmerHolder holder;
     holder.prepare (rate, blockSize);
@@ -75,7 +75,7 @@ void runShimmer (benchmark::State& state, bool fourLaneReads)
 }
 
 void BM_Shimmer (benchmark::State& state) { runShimmer (state, false); }
-void BM_ShimmerFourLaneReads (benchmark::State& state) { runShimmer (state, true); }
+void BM_ShimmerSse2Only (benchmark::State& state) { runShimmer (state, true); }
 } // namespace
 
 BENCHMARK (BM_Shimmer)
@@ -86,6 +86,6 @@ BENCHMARK (BM_Shimmer)
     ->Args ({ 96000, 512, 0 })
     ->Args ({ 192000, 2048, 0 });
 
-BENCHMARK (BM_ShimmerFourLaneReads)
+BENCHMARK (BM_ShimmerSse2Only)
     ->ArgNames ({ "rate", "block", "extreme" })
     ->Args ({ 48000, 512, 0 });

@@ -395,6 +395,15 @@ void setWideVectors (bool shouldUseThem) noexcept
    #endif
 }
 
+bool usingWideVectors() noexcept
+{
+   #if HALVORN_SHIMMER_AVX2
+    return wideReads.load (std::memory_order_relaxed);
+   #else
+    return false;
+   #endif
+}
+
 void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int count, float* taps) noexcept
 {
     // Each lane reads the 17 samples data[i0 + 1] (older) down to data[i0 - 15] through

@@ -100,10 +100,14 @@ constexpr int tapLanes = 32;
     each other), with the same results: tap k of stage s goes to taps[s * blockLength + k]. */
 void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int count, float* taps) noexcept;
 
-/** True when the processor can run readAllpassTaps eight lanes at a time (AVX2). */
+/** True when the processor can run readAllpassTaps eight lanes at a time and the
+    pitch shifter in AVX2. */
 bool wideVectorsAvailable() noexcept;
 
-/** Chooses the eight-lane reads (where available; the default) or the four-lane
-    ones. Both give the same numbers; tests compare them. */
+/** Chooses the AVX2 paths (where available; the default) or the SSE2 ones for the
+    tap reads and the pitch shifter. Both give the same numbers; tests compare them. */
 void setWideVectors (bool shouldUseThem) noexcept;
+
+/** Whether the AVX2 paths are chosen now. */
+bool usingWideVectors() noexcept;
 } // namespace shimmer

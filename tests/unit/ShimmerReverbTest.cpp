@@ -316,9 +316,10 @@ TEST (ShimmerReverb, SideBySideReadsMatchStageByStage)
     }
 }
 
-// The eight-lane reads (AVX2, chosen when the program runs) give exactly what the
-// four-lane reads give: the same operations in the same order, lane for lane.
-TEST (ShimmerReverb, EightLaneReadsMatchFourLaneReads)
+// The AVX2 paths (the eight-lane tap reads and the pitch shifter, chosen when the
+// program runs) give exactly what the SSE2 paths give: the same operations in the
+// same order, lane for lane.
+TEST (ShimmerReverb, WideAndNarrowVectorPathsGiveTheSameOutput)
 {
     if (! shimmer::wideVectorsAvailable())
         GTEST_SKIP() << "this processor has no AVX2";
