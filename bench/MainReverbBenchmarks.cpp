@@ -33,12 +33,14 @@ CoreParams benchParams (bool infinite)
     return params;
 }
 
-// Arguments: sample rate, block size, infinite (0 or 1).
-void BM_MainReverb (benchmark::State& state)
+// Arguments: sample rate, block size, infinite (0 or 1); BM_MainReverbSse2Only
+// holds the engine to its SSE2 paths.
+void runMainReverb (benchmark::State& state, bool sse2Only)
 {
     const auto rate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
     const auto infinite = state.range (2) != 0;
+    MainReverbState::setWideVectors (! sse2Only);
 
     MainReverbHolder holder;
     holder.prepare (rate, blockSize);
@@ -67,9 +69,17 @@ void BM_MainReverb (benchmark::State& state)
         benchmark::DoNotOptimize (right.data());
     }
 
+    MainReverbState::setWideVectors (true);
     state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
                                                 benchmark::Counter::kIsRate);
 }
+
+void BM_MainReverb (benchmark::State& state) { runMainReverb (state, false); }
+void BM_MainReverbSse2Only (benchmark::State& state) { runMainReverb (state, true); }
+
+BENCHMARK (BM_MainReverbSse2Only)
+    ->ArgNames ({ "rate", "block", "infinite" })
+    ->Args ({ 48000, 512, 0 });
 
 BENCHMARK (BM_MainReverb)
     ->ArgNames ({ "rate", "block", "infinite" })

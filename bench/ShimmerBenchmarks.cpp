@@ -32,12 +32,15 @@ CoreParams benchParams (float amount)
     return params;
 }
 
-/** Arguments: sample rate, block size, settings (0: defaults, 1: everything at 100 %). */
-void BM_Shimmer (benchmark::State& state)
+/** Arguments: sample rate, block size, settings (0: defaults, 1: everything at 100 %),
+    and for BM_ShimmerSse2Only the engine held to its SSE2 paths. */
+void runShimmer (benchmark::State& state, bool sse2Only)
 {
     const auto rate = static_cast<double> (state.range (0));
     const auto blockSize = static_cast<int> (state.range (1));
     const auto params = benchParams (state.range (2) != 0 ? 1.0f : 0.5f);
+
+    shimmer::setWideVectors (! sse2Only);
 
     ShimmerHolder holder;
     holder.prepare (rate, blockSize);
@@ -66,9 +69,13 @@ void BM_Shimmer (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
+    shimmer::setWideVectors (true);
     state.counters["rtf"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / rate,
                                                 benchmark::Counter::kIsRate);
 }
+
+void BM_Shimmer (benchmark::State& state) { runShimmer (state, false); }
+void BM_ShimmerSse2Only (benchmark::State& state) { runShimmer (state, true); }
 } // namespace
 
 BENCHMARK (BM_Shimmer)
@@ -78,3 +85,7 @@ BENCHMARK (BM_Shimmer)
     ->Args ({ 44100, 64, 0 })
     ->Args ({ 96000, 512, 0 })
     ->Args ({ 192000, 2048, 0 });
+
+BENCHMARK (BM_ShimmerSse2Only)
+    ->ArgNames ({ "rate", "block", "extreme" })
+    ->Args ({ 48000, 512, 0 });

@@ -25,6 +25,9 @@ public:
 
     void setParameter (int index, float normalised) noexcept;
 
+    /** Puts every smoothed value at its target at once (see MainReverbState). */
+    void settleSmoothing() noexcept { state->settleSmoothing(); }
+
     const MainReverbState& getState() const noexcept { return *state; }
     MainReverbState& getStateForTesting() noexcept { return *state; }
 

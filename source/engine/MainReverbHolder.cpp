@@ -43,6 +43,7 @@ void MainReverbHolder::prepare (double newSampleRate, int blockSize)
 
     sampleRate = newSampleRate;
     engine->setSampleRate (sampleRate);
+    settlePending = true;
 
     // One silent block, as long as the frame's largest chunk, run at the new rate and
     // discarded: it moves the smoothed values and write positions on by that much.
@@ -89,6 +90,14 @@ void MainReverbHolder::setParams (const CoreParams& params) noexcept
             sent[index] = value;
             engine->setParameter (index, value);
         }
+    }
+
+    // A cleared engine has no tail to glide under: its first parameters apply at once,
+    // or a tone played straight away would wander in pitch while the delays settle.
+    if (settlePending)
+    {
+        settlePending = false;
+        engine->settleSmoothing();
     }
 }
 

@@ -12,7 +12,9 @@ class MainReverbHolder
 public:
     MainReverbHolder() noexcept;
 
-    /** Creates the engine on the first call; re-prepares it only when the rate changes. */
+    /** Creates the engine on the first call; re-prepares it only when the rate changes.
+        After such a prepare, which clears the engine, the next setParams puts every
+        smoothed value at its new target at once instead of gliding there. */
     void prepare (double sampleRate, int blockSize);
 
     /** Sends the engine the parameters that changed since the last call. */
@@ -45,4 +47,5 @@ private:
     double sampleRate = 0.0;
     float wanted[numParameters];
     float sent[numParameters];
+    bool settlePending = false;
 };

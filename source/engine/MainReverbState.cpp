@@ -4,12 +4,24 @@
 #include <cmath>
 #include <cstring>
 
+#include "CpuFeatures.h"
+
+#include <atomic>
+
 #if defined (__SSE2__) || defined (_M_X64)
  #define HALVORN_MAIN_REVERB_SSE2 1
  #include <emmintrin.h>
  #include <xmmintrin.h>
 #else
  #define HALVORN_MAIN_REVERB_SSE2 0
+#endif
+
+// Eight units at a time where the processor has AVX2, chosen when the program runs.
+#if HALVORN_MAIN_REVERB_SSE2 && HALVORN_RUNTIME_AVX2
+ #define HALVORN_MAIN_REVERB_AVX2 1
+ #include <immintrin.h>
+#else
+ #define HALVORN_MAIN_REVERB_AVX2 0
 #endif
 
 namespace
@@ -413,8 +425,190 @@ void MainReverbState::lowPassBlock (OnePoleLowPass& filter, float coefficient, c
 
 //==============================================================================
 #if HALVORN_MAIN_REVERB_SSE2
+namespace
+{
+    using Units = MainReverbState::DelayUnit[MainReverbState::numUnits];
+    constexpr int numUnits = MainReverbState::numUnits;
+    constexpr int blockLength = MainReverbState::blockLength;
+
+    /** After a step's reads: each unit's interpolator state and delay, and the memory
+        its next read and write will touch, fetched ahead. */
+    void finishTapReads (Units& delayUnits, const float* newDelays, const float (*out)[numUnits]) noexcept
+    {
+        const auto mask = delayUnits[0].mask;
+
+        for (int u = 0; u < numUnits; ++u)
+        {
+            auto& unit = delayUnits[u];
+            unit.allpassState = out[blockLength - 1][u];
+            unit.lastDelay = newDelays[u];
+
+            // The next block reads about the same delay one block further on: fetch those
+            // 33 samples now, so that long lines at high rates do not wait on memory.
+            const auto next = ((unit.writeIndex - blockLength - (blockLength - 1)) + (int32_t) newDelays[u]) & mask;
+            const auto* const region = reinterpret_cast<const char*> (unit.buffer + next);
+            _mm_prefetch (region, _MM_HINT_T0);
+            _mm_prefetch (region + 64, _MM_HINT_T0);
+            _mm_prefetch (region + 128, _MM_HINT_T0);
+
+            // And where the next block is written, last touched a whole line length ago.
+            const auto* const written = reinterpret_cast<const char*> (unit.buffer + ((unit.writeIndex - 2 * blockLength + 1) & mask));
+            _mm_prefetch (written, _MM_HINT_T0);
+            _mm_prefetch (written + 64, _MM_HINT_T0);
+        }
+    }
+
+   #if HALVORN_MAIN_REVERB_AVX2
+    std::atomic<bool> wideReads { processorHasAvx2() };
+
+    /** readAllTaps eight units per vector: per lane the same operations in the same
+        order as the four-unit path, so the same numbers. */
+    __attribute__ ((target ("avx2")))
+    void readAllTapsAvx2 (Units& delayUnits, const float* newDelays, MainReverbState::Block* destinations) noexcept
+    {
+        constexpr int groups = numUnits / 8;
+
+        alignas (32) int32_t positions[blockLength][numUnits];
+        alignas (32) float etas[blockLength][numUnits];
+        alignas (32) float out[blockLength][numUnits];
+
+        const auto mask = delayUnits[0].mask;
+        const auto* const coefficients = delayUnits[0].allpassCoefficients;
+        const auto maskVector = _mm256_set1_epi32 (mask);
+        const auto scale = _mm256_set1_ps (256.0f);
+        const auto rampStep = _mm256_set1_ps (0.03125f);
+
+        __m256 ramp[groups], steps[groups];
+        __m256i base[groups];
+
+        for (int g = 0; g < groups; ++g)
+        {
+            const auto* u = delayUnits + 8 * g;
+            ramp[g] = _mm256_setr_ps (u[0].lastDelay, u[1].lastDelay, u[2].lastDelay, u[3].lastDelay,
+                                      u[4].lastDelay, u[5].lastDelay, u[6].lastDelay, u[7].lastDelay);
+            const auto target = _mm256_loadu_ps (newDelays + 8 * g);
+            steps[g] = _mm256_mul_ps (_mm256_sub_ps (target, ramp[g]), rampStep);
+            base[g] = _mm256_setr_epi32 (u[0].writeIndex, u[1].writeIndex, u[2].writeIndex, u[3].writeIndex,
+                                         u[4].writeIndex, u[5].writeIndex, u[6].writeIndex, u[7].writeIndex);
+        }
+
+        for (int i = 0; i < blockLength; ++i)
+        {
+            const auto offset = _mm256_set1_epi32 (i);
+
+            for (int g = 0; g < groups; ++g)
+            {
+                ramp[g] = _mm256_add_ps (ramp[g], steps[g]);
+                const auto whole = _mm256_cvttps_epi32 (ramp[g]);
+                const auto fraction = _mm256_sub_ps (ramp[g], _mm256_cvtepi32_ps (whole));
+                const auto k = _mm256_cvttps_epi32 (_mm256_mul_ps (fraction, scale));
+                const auto start = _mm256_and_si256 (_mm256_sub_epi32 (base[g], offset), maskVector);
+                const auto p = _mm256_and_si256 (_mm256_add_epi32 (start, whole), maskVector);
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (positions[i] + 8 * g), p);
+                _mm256_store_ps (etas[i] + 8 * g, _mm256_i32gather_ps (coefficients, k, 4));
+            }
+        }
+
+        const float* buffers[numUnits];
+
+        for (int u = 0; u < numUnits; ++u)
+            buffers[u] = delayUnits[u].buffer;
+
+        __m256 y[groups];
+
+        for (int g = 0; g < groups; ++g)
+        {
+            const auto* u = delayUnits + 8 * g;
+            y[g] = _mm256_setr_ps (u[0].allpassState, u[1].allpassState, u[2].allpassState, u[3].allpassState,
+                                   u[4].allpassState, u[5].allpassState, u[6].allpassState, u[7].allpassState);
+        }
+
+        auto loadPair = [] (const float* where) noexcept
+        {
+            double pair;
+            std::memcpy (&pair, where, sizeof (pair)); // any alignment; one 8-byte load
+            return _mm_castpd_ps (_mm_set_sd (pair));
+        };
+
+        for (int i = 0; i < blockLength; ++i)
+        {
+            for (int g = 0; g < groups; ++g)
+            {
+                const auto* p = positions[i] + 8 * g;
+                const auto* b = buffers + 8 * g;
+                const auto low0 = _mm_unpacklo_ps (loadPair (b[0] + p[0]), loadPair (b[1] + p[1]));   // p0 p1 q0 q1
+                const auto high0 = _mm_unpacklo_ps (loadPair (b[2] + p[2]), loadPair (b[3] + p[3]));  // p2 p3 q2 q3
+                const auto low1 = _mm_unpacklo_ps (loadPair (b[4] + p[4]), loadPair (b[5] + p[5]));
+                const auto high1 = _mm_unpacklo_ps (loadPair (b[6] + p[6]), loadPair (b[7] + p[7]));
+                const auto older = _mm256_set_m128 (_mm_movelh_ps (low1, high1), _mm_movelh_ps (low0, high0));
+                const auto oldest = _mm256_set_m128 (_mm_movehl_ps (high1, low1), _mm_movehl_ps (high0, low0));
+                const auto eta = _mm256_load_ps (etas[i] + 8 * g);
+                y[g] = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (older, y[g]), eta), oldest);
+                _mm256_store_ps (out[i] + 8 * g, y[g]);
+            }
+        }
+
+        // Back to one block per unit, eight samples of eight units at a time.
+        for (int i = 0; i < blockLength; i += 8)
+        {
+            for (int g = 0; g < groups; ++g)
+            {
+                __m256 r[8];
+
+                for (int k = 0; k < 8; ++k)
+                    r[k] = _mm256_load_ps (out[i + k] + 8 * g);
+
+                const auto t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+                const auto t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+                const auto t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+                const auto t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+                const auto u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xEE);
+                const auto u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xEE);
+                const auto u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xEE);
+                const auto u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xEE);
+                const __m256 rows[8] { _mm256_permute2f128_ps (u0, u4, 0x20), _mm256_permute2f128_ps (u1, u5, 0x20),
+                                       _mm256_permute2f128_ps (u2, u6, 0x20), _mm256_permute2f128_ps (u3, u7, 0x20),
+                                       _mm256_permute2f128_ps (u0, u4, 0x31), _mm256_permute2f128_ps (u1, u5, 0x31),
+                                       _mm256_permute2f128_ps (u2, u6, 0x31), _mm256_permute2f128_ps (u3, u7, 0x31) };
+
+                for (int k = 0; k < 8; ++k)
+                    _mm256_storeu_ps (destinations[8 * g + k] + i, rows[k]);
+            }
+        }
+
+        finishTapReads (delayUnits, newDelays, out);
+    }
+   #endif
+} // namespace
+
+bool MainReverbState::wideVectorsAvailable() noexcept
+{
+   #if HALVORN_MAIN_REVERB_AVX2
+    return processorHasAvx2();
+   #else
+    return false;
+   #endif
+}
+
+void MainReverbState::setWideVectors (bool shouldUseThem) noexcept
+{
+   #if HALVORN_MAIN_REVERB_AVX2
+    wideReads.store (shouldUseThem && processorHasAvx2(), std::memory_order_relaxed);
+   #else
+    (void) shouldUseThem;
+   #endif
+}
+
 void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) noexcept
 {
+   #if HALVORN_MAIN_REVERB_AVX2
+    if (wideReads.load (std::memory_order_relaxed))
+    {
+        readAllTapsAvx2 (delayUnits, newDelays, destinations);
+        return;
+    }
+   #endif
+
     // Four units per vector lane group, sample by sample: the ramps, splits and
     // interpolators of all sixteen reads run side by side. Each lane computes exactly
     // what readTap computes for its unit, in the same order of operations.
@@ -522,27 +716,12 @@ void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) 
         }
     }
 
-    for (int u = 0; u < numUnits; ++u)
-    {
-        auto& unit = delayUnits[u];
-        unit.allpassState = out[blockLength - 1][u];
-        unit.lastDelay = newDelays[u];
-
-        // The next block reads about the same delay one block further on: fetch those
-        // 33 samples now, so that long lines at high rates do not wait on memory.
-        const auto next = ((unit.writeIndex - blockLength - (blockLength - 1)) + (int32_t) newDelays[u]) & mask;
-        const auto* const region = reinterpret_cast<const char*> (unit.buffer + next);
-        _mm_prefetch (region, _MM_HINT_T0);
-        _mm_prefetch (region + 64, _MM_HINT_T0);
-        _mm_prefetch (region + 128, _MM_HINT_T0);
-
-        // And where the next block is written, last touched a whole line length ago.
-        const auto* const written = reinterpret_cast<const char*> (unit.buffer + ((unit.writeIndex - 2 * blockLength + 1) & mask));
-        _mm_prefetch (written, _MM_HINT_T0);
-        _mm_prefetch (written + 64, _MM_HINT_T0);
-    }
+    finishTapReads (delayUnits, newDelays, out);
 }
 #else
+bool MainReverbState::wideVectorsAvailable() noexcept { return false; }
+void MainReverbState::setWideVectors (bool) noexcept {}
+
 void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) noexcept
 {
     for (int u = 0; u < numUnits; ++u)
@@ -587,16 +766,33 @@ void MainReverbState::processType5 (const float* inLeft, const float* inRight,
     }
 }
 
-void MainReverbState::runBlockStep() noexcept
+void MainReverbState::lfoAt (uint32_t phase, float& sine, float& cosine) const noexcept
+{
+    const auto i0 = (int) (phase >> 24);
+    const auto f = (float) (phase & 0xFFFFFFu) * 5.9604645e-8f;
+    sine = f * lfoSineTable[i0 + 1] + (1.0f - f) * lfoSineTable[i0];
+    const auto j0 = (i0 + 64) & 255;
+    cosine = f * lfoSineTable[j0 + 1] + (1.0f - f) * lfoSineTable[j0];
+}
+
+void MainReverbState::settleSmoothing() noexcept
+{
+    delay = delayTarget;
+    spacing = spacingTarget;
+    depth = depthTarget;
+    lfoAt (lfoPhase, lfoSine, lfoCosine);
+}
+
+// The block step's body, compiled twice (see runBlockStep): its instantiations are
+// always inlined into their callers, which choose the instruction set.
+template <int instructionSet>
+[[gnu::always_inline]] inline void MainReverbState::runBlockStepBody() noexcept
 {
     // LFO and smoothing.
     const auto p = lfoPhase;
     lfoPhase = p + (uint32_t) lfoIncrement;
-    const auto i0 = (int) (p >> 24);
-    const auto f = (float) (p & 0xFFFFFFu) * 5.9604645e-8f;
-    const auto sine = f * lfoSineTable[i0 + 1] + (1.0f - f) * lfoSineTable[i0];
-    const auto j0 = (i0 + 64) & 255;
-    const auto cosine = f * lfoSineTable[j0 + 1] + (1.0f - f) * lfoSineTable[j0];
+    float sine, cosine;
+    lfoAt (p, sine, cosine);
 
     lfoSine += (sine - lfoSine) * lfoSmoothing;
     lfoCosine += (cosine - lfoCosine) * lfoSmoothing;
@@ -733,4 +929,30 @@ void MainReverbState::runBlockStep() noexcept
 
     for (auto& unit : delayUnits)
         unit.writeIndex = (unit.writeIndex - blockLength) & unit.mask;
+}
+
+//==============================================================================
+namespace
+{
+   #if HALVORN_MAIN_REVERB_AVX2
+    __attribute__ ((target ("avx2"))) void runBlockStepAvx2 (MainReverbState& state) noexcept
+    {
+        state.runBlockStepBody<1>();
+    }
+   #endif
+} // namespace
+
+void MainReverbState::runBlockStep() noexcept
+{
+    // For SSE2 and, where the processor has it and the wide tap reads are chosen, for
+    // AVX2. Its loops work element by element, so both give the same numbers.
+   #if HALVORN_MAIN_REVERB_AVX2
+    if (wideReads.load (std::memory_order_relaxed))
+    {
+        runBlockStepAvx2 (*this);
+        return;
+    }
+   #endif
+
+    runBlockStepBody<0>();
 }

@@ -111,10 +111,15 @@ struct MainReverbState
     void initParameterInfo (int index) noexcept;
 
     void buildLfoTables() noexcept;
+    /** The LFO's sine and cosine at a phase, read from the table. */
+    void lfoAt (uint32_t phase, float& sine, float& cosine) const noexcept;
     void computeLfoIncrement() noexcept;
 
     /** Zeroes the filter states and the network's blocks. */
     void reset() noexcept;
+    /** Puts the smoothed delay, spacing and modulation depth at their targets and
+        the smoothed LFO at its current phase, so that nothing glides in. */
+    void settleSmoothing() noexcept;
     /** reset, then zeroes every line and interpolator state. */
     void clearUnits() noexcept;
 
@@ -122,6 +127,8 @@ struct MainReverbState
     void processType5 (const float* inLeft, const float* inRight,
                        float* outLeft, float* outRight, int numSamples) noexcept;
     void runBlockStep() noexcept;
+    /** runBlockStep's work, for an instruction set (0 SSE2, 1 AVX2); not for callers. */
+    template <int instructionSet> void runBlockStepBody() noexcept;
 
     //==============================================================================
     // Block primitives
@@ -134,4 +141,11 @@ struct MainReverbState
         it. Valid because every read delay is at least 32 samples, so no read reaches
         the block that the same step writes. */
     void readAllTaps (const float* newDelays, Block* destinations) noexcept;
+
+    /** True when the processor can do readAllTaps eight units at a time and the block
+        step in AVX2. */
+    static bool wideVectorsAvailable() noexcept;
+    /** Chooses the AVX2 paths (where available; the default) or the SSE2 ones for
+        readAllTaps and runBlockStep. Both give the same numbers; tests compare them. */
+    static void setWideVectors (bool shouldUseThem) noexcept;
 };

@@ -101,24 +101,10 @@ void ReverbEngine::prepare (double newSampleRate, int maximumBlockSize, int chan
     shimmerHolder.prepare (sampleRate, blockSize);
     ducker.prepare (sampleRate, blockSize);
 
-    const juce::dsp::ProcessSpec processSpec { sampleRate, static_cast<juce::uint32> (blockSize), 2 };
-
-    preDelay.setMaximumDelayInSamples (static_cast<int> (std::ceil (sampleRate)) + 4);
-    preDelay.prepare (processSpec);
-
-    auto coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 80.0f,
-                                                                           1.0f / std::sqrt (2.0f));
-    for (auto& filter : highPass)
-    {
-        filter.coefficients = coefficients;
-        filter.reset();
-    }
-
-    limiter.prepare (processSpec);
-    limiter.setThreshold (-3.0f);
-    limiter.setRatio (20.0f);
-    limiter.setAttack (1.0f);
-    limiter.setRelease (100.0f);
+    preDelay.prepare (static_cast<int> (std::ceil (sampleRate)) + 4, blockSize);
+    highPass.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 80.0f,
+                                                                                   1.0f / std::sqrt (2.0f)));
+    limiter.prepare (sampleRate, -3.0f, 20.0f, 1.0f, 100.0f);   // threshold dB, ratio, attack and release ms
 
     for (auto* buffer : { &inputBuffer, &mainWet, &shimmerWet, &dryBuffer })
         buffer->setSize (2, blockSize, false, true, true);
@@ -150,9 +136,7 @@ void ReverbEngine::reset() noexcept
 
 void ReverbEngine::resetFilters() noexcept
 {
-    for (auto& filter : highPass)
-        filter.reset();
-
+    highPass.reset();
     limiter.reset();
     ducker.reset();
 }
@@ -282,27 +266,9 @@ void ReverbEngine::processChunk (float* left, float* right, int c, int len, cons
     const auto* feeds = nextValues (feedAmount, rampC, len, f);
 
     if (delays == nullptr)
-    {
-        preDelay.setDelay (d);
-
-        for (int i = 0; i < len; ++i)
-        {
-            preDelay.pushSample (0, in0[i]);
-            preDelay.pushSample (1, in1[i]);
-            main0[i] = preDelay.popSample (0);
-            main1[i] = preDelay.popSample (1);
-        }
-    }
+        preDelay.process (in0, in1, main0, main1, len, d);
     else
-    {
-        for (int i = 0; i < len; ++i)
-        {
-            preDelay.pushSample (0, in0[i]);
-            preDelay.pushSample (1, in1[i]);
-            main0[i] = preDelay.popSample (0, delays[i]);
-            main1[i] = preDelay.popSample (1, delays[i]);
-        }
-    }
+        preDelay.process (in0, in1, main0, main1, len, delays);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -365,22 +331,11 @@ void ReverbEngine::processChunk (float* left, float* right, int c, int len, cons
     }
 
     // The 80 Hz high-pass, then the filter states snapped to zero.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* wet = mains[ch];
-        juce::dsp::AudioBlock<float> block (&wet, 1, static_cast<size_t> (len));
-        highPass[ch].process (juce::dsp::ProcessContextReplacing<float> (block));
-        highPass[ch].snapToZero();
-    }
+    highPass.process (main0, main1, len);
 
     ducker.process (main0, main1, in0, in1, len, parameters.duck);
 
-    // The limiter's channels are independent; side by side their envelopes overlap.
-    for (int i = 0; i < len; ++i)
-    {
-        main0[i] = limiter.processSample (0, main0[i]);
-        main1[i] = limiter.processSample (1, main1[i]);
-    }
+    limiter.process (main0, main1, len);
 
     const auto ceiling = std::pow (10.0f, -0.05f);   // -1 dBFS
     for (auto* wet : mains)

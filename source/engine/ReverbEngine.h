@@ -6,10 +6,12 @@
 #include "MainReverbHolder.h"
 #include "ShimmerHolder.h"
 #include "SidechainDucker.h"
+#include "StereoHighPass.h"
+#include "StereoLimiter.h"
+#include "StereoPreDelay.h"
 #include "parameters/EngineParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 
@@ -62,9 +64,11 @@ private:
     ShimmerHolder shimmerHolder;
     SidechainDucker ducker;
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelay;
-    juce::dsp::IIR::Filter<float> highPass[2];
-    juce::dsp::Compressor<float> limiter;
+    // Two-channel forms of juce::dsp::DelayLine (linear), IIR::Filter and Compressor
+    // that give their numbers a chunk at a time (the reference test holds them to it).
+    StereoPreDelay preDelay;
+    StereoHighPass highPass;
+    StereoLimiter limiter;
 
     juce::AudioBuffer<float> inputBuffer, mainWet, shimmerWet, dryBuffer;
     juce::AudioBuffer<float> rampBuffer;   // a moving smoother's values for one chunk, three at a time

@@ -112,6 +112,13 @@ void DiffuserChain::reset() noexcept
     smoothedLength = targetLength;
 }
 
+void DiffuserChain::settle() noexcept
+{
+    smoothedLength = targetLength;
+    smoothedCoefficient = coefficient;
+    smoothedDepth = depthSamples;
+}
+
 void DiffuserChain::setSizeFactor (float f) noexcept
 {
     sizeFactor = f;
@@ -166,11 +173,7 @@ void DiffuserChain::advance (uint32_t& seed, float* delays) noexcept
 
 void DiffuserChain::combine (const float* in, float* out, const float* taps) noexcept
 {
-    for (int j = 0; j < stageCount; ++j)
-        stages[j].combine (j == 0 ? in : out, out, taps + j * blockLength, smoothedCoefficient);
-
-    for (int j = 0; j < stageCount; ++j)
-        stages[j].line.stepBack();
+    combineChain (stages, stageCount, in, out, taps, smoothedCoefficient);
 }
 
 void DiffuserChain::process (uint32_t& seed, const float* in, float* out) noexcept

@@ -30,6 +30,8 @@ public:
     void setStageTable (const float* ms, int count);
     void updateWalks() noexcept;
     void reset() noexcept;
+    /** Puts the smoothed length, coefficient and depth at their targets. */
+    void settle() noexcept;
 
     void setCoefficient (float g) noexcept { coefficient = g; }
     void setSizeFactor (float f) noexcept;

@@ -65,12 +65,14 @@ void ShimmerHolder::prepare (double sampleRate, int blockSize)
         wanted[ShimmerParam::modeBank] = 0.0f;
 
         setParams (CoreParams::neutral());
+        settlePending = true;
     }
 
     engine->seed = 1;
 
     if (sampleRate != engine->sampleRate)
     {
+        settlePending = true;
         engine->sampleRate = sampleRate;
         std::vector<float> left (static_cast<size_t> (std::max (blockSize, 1)), 0.0f);
         std::vector<float> right (left.size(), 0.0f);
@@ -98,6 +100,13 @@ void ShimmerHolder::setParams (const CoreParams& params) noexcept
             sent[i] = value;
             engine->state.setParamNormalised (i, value);
         }
+    }
+
+    // A cleared engine has no tail to glide under: its first parameters apply at once.
+    if (settlePending)
+    {
+        settlePending = false;
+        engine->state.settleSmoothing();
     }
 }
 

@@ -15,7 +15,9 @@ public:
     ~ShimmerHolder();
 
     /** Creates the engine on the first call (allocates); a new rate clears the
-        state and resizes its lines here rather than on the first audio block. */
+        state and resizes its lines here rather than on the first audio block. After
+        such a prepare the next setParams puts every smoothed value at its target at
+        once instead of gliding there. */
     void prepare (double sampleRate, int blockSize);
 
     /** Follows size, decay, drift and tone; sends only the values that changed. */
@@ -39,4 +41,5 @@ private:
     std::unique_ptr<ShimmerReverb> engine;
     float wanted[ShimmerParam::count];
     float sent[ShimmerParam::count];
+    bool settlePending = false;
 };

@@ -1,5 +1,7 @@
 #include "ShimmerPitchShifter.h"
 
+#include "CpuFeatures.h"
+
 #include <cmath>
 
 namespace shimmer
@@ -102,7 +104,10 @@ float PitchShifter::grainWindow (float grainPhase) noexcept
     return c * x2 + 1.0f;
 }
 
-void PitchShifter::process (float* block) noexcept
+// Compiled twice (see process): its instantiations are always inlined into their
+// callers, which choose the instruction set.
+template <int instructionSet>
+[[gnu::always_inline]] inline void PitchShifter::processBody (float* block) noexcept
 {
     smoothedWindow += (window - smoothedWindow) * smoothing;
     smoothedBase += (base - smoothedBase) * smoothing;
@@ -171,5 +176,30 @@ void PitchShifter::process (float* block) noexcept
 
     for (int k = 0; k < blockLength; ++k)
         block[k] = out[k];
+}
+
+namespace
+{
+   #if HALVORN_RUNTIME_AVX2
+    __attribute__ ((target ("avx2"))) void processAvx2 (PitchShifter& shifter, float* block) noexcept
+    {
+        shifter.processBody<1> (block);
+    }
+   #endif
+} // namespace
+
+void PitchShifter::process (float* block) noexcept
+{
+    // For SSE2 and, where the processor has it and the wide paths are chosen, for AVX2;
+    // its loops work element by element, so both give the same numbers.
+   #if HALVORN_RUNTIME_AVX2
+    if (usingWideVectors())
+    {
+        processAvx2 (*this, block);
+        return;
+    }
+   #endif
+
+    processBody<0> (block);
 }
 } // namespace shimmer

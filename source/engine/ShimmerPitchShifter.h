@@ -25,8 +25,14 @@ public:
     /** Replaces the block (already written into the line) by the shifted signal. */
     void process (float* block) noexcept;
 
+    /** process's work for an instruction set (0 SSE2, 1 AVX2); not for callers. */
+    template <int instructionSet> void processBody (float* block) noexcept;
+
     /** Zeroes the line; the grains restart at phases 0 and 0.5, keeping their jitter. */
     void clear() noexcept;
+
+    /** Puts the smoothed grain window and base delay at their targets. */
+    void settle() noexcept { smoothedWindow = window; smoothedBase = base; }
 
     BlockDelay& getLine() noexcept { return line; }
     float getIncrement() const noexcept { return increment; }

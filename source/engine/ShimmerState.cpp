@@ -271,6 +271,17 @@ void ShimmerState::setSampleRate (int rate)
     blockSmoothing = 1.0f - std::exp (-1000.0f / (sampleRate * 0.0625f * 200.0f));
 }
 
+void ShimmerState::settleSmoothing() noexcept
+{
+    for (auto& chain : chains)
+        chain.settle();
+
+    pitchShifter.settle();
+
+    for (int ch = 0; ch < 2; ++ch)
+        blockDelayLength[ch] = blockDelayTarget[ch];
+}
+
 void ShimmerState::reset() noexcept
 {
     for (int ch = 0; ch < 2; ++ch)

@@ -58,6 +58,9 @@ public:
     /** A new rate resets the state and resizes the chains' lines (allocates). */
     void setSampleRate (int rate);
     void reset() noexcept;
+    /** Puts every smoothed value (the chains' lengths, coefficients and depths, the
+        grains' window and base, the block delays) at its target at once. */
+    void settleSmoothing() noexcept;
     void updateDelayLengths() noexcept;
 
     /** One 16-sample block: reads the collected input from the rings and leaves the

@@ -3,11 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include <atomic>
+
 #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
  #define HALVORN_SHIMMER_SSE 1
 #else
  #define HALVORN_SHIMMER_SSE 0
+#endif
+
+// Eight lanes at a time where the processor has AVX2, chosen when the program runs;
+// the build itself still targets plain SSE2.
+#include "CpuFeatures.h"
+
+#if HALVORN_SHIMMER_SSE && HALVORN_RUNTIME_AVX2
+ #include <immintrin.h>
+ #define HALVORN_SHIMMER_AVX2 1
+#else
+ #define HALVORN_SHIMMER_AVX2 0
 #endif
 
 namespace shimmer
@@ -228,6 +241,169 @@ void ModulatedAllpass::combine (const float* in, float* out, const float* taps, 
     line.write (w);
 }
 
+void combineChain (ModulatedAllpass* stages, int count, const float* in, float* out, const float* taps,
+                   float coefficient) noexcept
+{
+   #if HALVORN_SHIMMER_SSE
+    static_assert (blockLength == 16, "four vectors per block");
+    const auto g = _mm_set1_ps (coefficient);
+    __m128 x[4];
+
+    for (int q = 0; q < 4; ++q)
+        x[q] = _mm_loadu_ps (in + 4 * q);
+
+    for (int j = 0; j < count; ++j)
+    {
+        auto& line = stages[j].line;
+        const auto* t = taps + j * blockLength;
+        float* const data = line.buffer.data();
+        __m128 w[4];
+
+        for (int q = 0; q < 4; ++q)
+        {
+            const auto y = _mm_sub_ps (_mm_loadu_ps (t + 4 * q), _mm_mul_ps (g, x[q]));
+            w[q] = _mm_add_ps (x[q], _mm_mul_ps (g, y));
+            x[q] = y;
+        }
+
+        // As BlockDelay::write: sample k of the block goes to writeIndex - k.
+        if (line.writeIndex >= blockLength - 1)
+        {
+            for (int q = 0; q < 4; ++q)
+                _mm_storeu_ps (data + line.writeIndex - 4 * q - 3, _mm_shuffle_ps (w[q], w[q], 0x1B));
+        }
+        else
+        {
+            alignas (16) float block[blockLength];
+
+            for (int q = 0; q < 4; ++q)
+                _mm_store_ps (block + 4 * q, w[q]);
+
+            line.write (block);
+        }
+    }
+
+    for (int q = 0; q < 4; ++q)
+        _mm_storeu_ps (out + 4 * q, x[q]);
+   #else
+    for (int j = 0; j < count; ++j)
+        stages[j].combine (j == 0 ? in : out, out, taps + j * blockLength, coefficient);
+   #endif
+
+    for (int j = 0; j < count; ++j)
+        stages[j].line.stepBack();
+}
+
+namespace
+{
+   #if HALVORN_SHIMMER_AVX2
+    std::atomic<bool> wideReads { processorHasAvx2() };
+
+    /** The recurrences of readAllpassTaps, eight lanes at a time: the same operations
+        in the same order as the four-lane path, so the same numbers. */
+    __attribute__ ((target ("avx2")))
+    void runTapRecurrencesAvx2 (const float* const* window, const float* eta, float* v, int count, float* taps) noexcept
+    {
+        const int usedGroups = (count + 7) / 8;
+
+        for (int g = 0; g < usedGroups; ++g)
+        {
+            const float* const* p = window + 8 * g;
+            const __m256 e = _mm256_load_ps (eta + 8 * g);
+            __m256 y = _mm256_load_ps (v + 8 * g);
+            __m256 previous = _mm256_setr_ps (p[0][0], p[1][0], p[2][0], p[3][0], p[4][0], p[5][0], p[6][0], p[7][0]);
+
+            // Chunk c holds p[-8c - 8] .. p[-8c - 1], that is the samples of taps 8c + 7 .. 8c.
+            for (int c = 0; c < blockLength / 8; ++c)
+            {
+                const int offset = -8 * c - 8;
+                __m256 r[8];
+
+                for (int l = 0; l < 8; ++l)
+                    r[l] = _mm256_loadu_ps (p[l] + offset);
+
+                // 8 x 8 transpose: r[I] becomes sample p[offset + I] of the eight lanes.
+                const auto t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+                const auto t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+                const auto t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+                const auto t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+                const auto u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xEE);
+                const auto u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xEE);
+                const auto u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xEE);
+                const auto u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xEE);
+                __m256 column[8];
+                column[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+                column[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+                column[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+                column[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+                column[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+                column[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+                column[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+                column[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+
+                __m256 out[8];
+
+                for (int i = 0; i < 8; ++i)
+                {
+                    const auto current = column[7 - i];   // tap 8c + i
+                    y = _mm256_add_ps (_mm256_mul_ps (e, _mm256_sub_ps (current, y)), previous);
+                    previous = current;
+                    out[i] = y;
+                }
+
+                // Back: out[i] holds tap 8c + i of the eight lanes; each lane's row follows.
+                const auto a0 = _mm256_unpacklo_ps (out[0], out[1]), a1 = _mm256_unpackhi_ps (out[0], out[1]);
+                const auto a2 = _mm256_unpacklo_ps (out[2], out[3]), a3 = _mm256_unpackhi_ps (out[2], out[3]);
+                const auto a4 = _mm256_unpacklo_ps (out[4], out[5]), a5 = _mm256_unpackhi_ps (out[4], out[5]);
+                const auto a6 = _mm256_unpacklo_ps (out[6], out[7]), a7 = _mm256_unpackhi_ps (out[6], out[7]);
+                const auto b0 = _mm256_shuffle_ps (a0, a2, 0x44), b1 = _mm256_shuffle_ps (a0, a2, 0xEE);
+                const auto b2 = _mm256_shuffle_ps (a1, a3, 0x44), b3 = _mm256_shuffle_ps (a1, a3, 0xEE);
+                const auto b4 = _mm256_shuffle_ps (a4, a6, 0x44), b5 = _mm256_shuffle_ps (a4, a6, 0xEE);
+                const auto b6 = _mm256_shuffle_ps (a5, a7, 0x44), b7 = _mm256_shuffle_ps (a5, a7, 0xEE);
+                const __m256 rows[8] { _mm256_permute2f128_ps (b0, b4, 0x20), _mm256_permute2f128_ps (b1, b5, 0x20),
+                                       _mm256_permute2f128_ps (b2, b6, 0x20), _mm256_permute2f128_ps (b3, b7, 0x20),
+                                       _mm256_permute2f128_ps (b0, b4, 0x31), _mm256_permute2f128_ps (b1, b5, 0x31),
+                                       _mm256_permute2f128_ps (b2, b6, 0x31), _mm256_permute2f128_ps (b3, b7, 0x31) };
+
+                float* t = taps + (8 * g) * blockLength + 8 * c;
+
+                for (int l = 0; l < 8; ++l)
+                    _mm256_storeu_ps (t + l * blockLength, rows[l]);
+            }
+
+            _mm256_store_ps (v + 8 * g, y);
+        }
+    }
+   #endif
+} // namespace
+
+bool wideVectorsAvailable() noexcept
+{
+   #if HALVORN_SHIMMER_AVX2
+    return processorHasAvx2();
+   #else
+    return false;
+   #endif
+}
+
+void setWideVectors (bool shouldUseThem) noexcept
+{
+   #if HALVORN_SHIMMER_AVX2
+    wideReads.store (shouldUseThem && processorHasAvx2(), std::memory_order_relaxed);
+   #else
+    (void) shouldUseThem;
+   #endif
+}
+
+bool usingWideVectors() noexcept
+{
+   #if HALVORN_SHIMMER_AVX2
+    return wideReads.load (std::memory_order_relaxed);
+   #else
+    return false;
+   #endif
+}
+
 void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int count, float* taps) noexcept
 {
     // Each lane reads the 17 samples data[i0 + 1] (older) down to data[i0 - 15] through
@@ -236,8 +412,8 @@ void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int 
     static const float silence[blockLength + 1] {};
     alignas (16) float wrapped[tapLanes][blockLength + 1];
     const float* window[tapLanes];
-    alignas (16) float eta[tapLanes];
-    alignas (16) float v[tapLanes];
+    alignas (32) float eta[tapLanes];
+    alignas (32) float v[tapLanes];
 
     count = std::min (count, tapLanes);
 
@@ -271,6 +447,18 @@ void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int 
         eta[l] = split.eta;
         v[l] = line.state;
     }
+
+   #if HALVORN_SHIMMER_AVX2
+    if (wideReads.load (std::memory_order_relaxed))
+    {
+        runTapRecurrencesAvx2 (window, eta, v, count, taps);
+
+        for (int l = 0; l < count; ++l)
+            stages[l]->line.state = v[l];
+
+        return;
+    }
+   #endif
 
    #if HALVORN_SHIMMER_SSE
     // Four lanes at a time: each lane's window is loaded as rows and transposed into

@@ -86,10 +86,28 @@ struct ModulatedAllpass
     BlockDelay line;
 };
 
+/** combine through count stages in series (stage j's output is stage j + 1's input,
+    stage j's taps at taps + 16 j), then every stage's write index steps back: the
+    same numbers as calling combine and stepBack stage by stage, with the block kept
+    in registers from stage to stage. In and out may be the same block. */
+void combineChain (ModulatedAllpass* stages, int count, const float* in, float* out, const float* taps,
+                   float coefficient) noexcept;
+
 /** How many stages readAllpassTaps reads side by side. */
 constexpr int tapLanes = 32;
 
 /** Does readBlock for up to tapLanes stages at once (the reads are independent of
     each other), with the same results: tap k of stage s goes to taps[s * blockLength + k]. */
 void readAllpassTaps (ModulatedAllpass* const* stages, const float* delays, int count, float* taps) noexcept;
+
+/** True when the processor can run readAllpassTaps eight lanes at a time and the
+    pitch shifter in AVX2. */
+bool wideVectorsAvailable() noexcept;
+
+/** Chooses the AVX2 paths (where available; the default) or the SSE2 ones for the
+    tap reads and the pitch shifter. Both give the same numbers; tests compare them. */
+void setWideVectors (bool shouldUseThem) noexcept;
+
+/** Whether the AVX2 paths are chosen now. */
+bool usingWideVectors() noexcept;
 } // namespace shimmer

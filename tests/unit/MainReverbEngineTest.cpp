@@ -167,6 +167,44 @@ TEST (MainReverbEngine, ChunkingAndInPlaceProcessingGiveTheSameOutput)
     EXPECT_GT (*std::max_element (outL.begin() + 20000, outL.end()), 1e-3f);
 }
 
+// The AVX2 paths (chosen at run time where the processor has them) and the SSE2 ones
+// give the same output, sample for sample, over rates, sizes and modulation.
+TEST (MainReverbEngine, WideAndNarrowVectorPathsGiveTheSameOutput)
+{
+    if (! MainReverbState::wideVectorsAvailable())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    struct Setting { double rate; float size, drift, feedback; };
+
+    for (const auto setting : { Setting { 48000.0, 0.5f, 0.5f, 0.6f }, Setting { 44100.0, 0.6f, 1.0f, 0.95f },
+                                Setting { 96000.0, 0.1f, 0.0f, 0.3f } })
+    {
+        std::vector<Render> outputs;
+
+        for (const bool wide : { true, false })
+        {
+            MainReverbState::setWideVectors (wide);
+            MainReverbHolder holder;
+            holder.prepare (setting.rate, chunk);
+            holder.setParams (makeParams (setting.size, setting.drift, setting.feedback));
+
+            std::mt19937 random (4);
+            std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+            const auto length = (int) setting.rate;
+            outputs.push_back (render (holder, length, [&] (int i, float& l, float& r)
+                                       {
+                                           l = i < length / 2 ? noise (random) : 0.0f;
+                                           r = i < length / 2 ? noise (random) : 0.0f;
+                                       }));
+        }
+
+        MainReverbState::setWideVectors (true);
+        EXPECT_EQ (outputs[0].left, outputs[1].left) << setting.rate << " Hz";
+        EXPECT_EQ (outputs[0].right, outputs[1].right) << setting.rate << " Hz";
+        EXPECT_GT (*std::max_element (outputs[0].left.begin(), outputs[0].left.end()), 1e-3f) << setting.rate << " Hz";
+    }
+}
+
 TEST (MainReverbEngine, SameRateKeepsTheTailAndNewRatesClearAndResize)
 {
     auto a = MainReverb::create();

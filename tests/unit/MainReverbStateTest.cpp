@@ -279,58 +279,70 @@ TEST (MainReverbPrimitives, TapReadsFollowTheAllpassAndTheRamp)
     }
 }
 
+// Both paths of the batched reads (eight units per vector where the processor has
+// AVX2, four otherwise) give exactly what the single reads give, in order.
 TEST (MainReverbPrimitives, BatchedReadsEqualSingleReadsInOrder)
 {
-    std::mt19937 random (11);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    std::uniform_real_distribution<float> delays (32.0f, 4000.0f);
-
-    auto engine = MainReverb::create();
-    ASSERT_NE (engine, nullptr);
-    auto& batched = engine->getStateForTesting();
-    auto twin = MainReverb::create();
-    auto& single = twin->getStateForTesting();
-
-    for (int u = 0; u < State::numUnits; ++u)
+    for (const bool wide : { true, false })
     {
-        for (int i = 0; i < batched.delayUnits[u].length; i += 7)
-            batched.delayUnits[u].buffer[i] = single.delayUnits[u].buffer[i] = noise (random);
+        if (wide && ! State::wideVectorsAvailable())
+            continue;
 
-        auto& line = batched.delayUnits[u];
-        line.buffer[line.length] = single.delayUnits[u].buffer[line.length] = line.buffer[0];
-        batched.delayUnits[u].allpassState = single.delayUnits[u].allpassState = noise (random);
-        batched.delayUnits[u].lastDelay = single.delayUnits[u].lastDelay = delays (random);
-    }
+        State::setWideVectors (wide);
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::uniform_real_distribution<float> delays (32.0f, 4000.0f);
 
-    for (int round = 0; round < 50; ++round)
-    {
-        float newDelays[State::numUnits];
-
-        for (auto& d : newDelays)
-            d = round % 5 == 4 ? 33.0f : delays (random);
-
-        alignas (16) State::Block viaBatch[State::numUnits];
-        batched.readAllTaps (newDelays, viaBatch);
+        auto engine = MainReverb::create();
+        ASSERT_NE (engine, nullptr);
+        auto& batched = engine->getStateForTesting();
+        auto twin = MainReverb::create();
+        auto& single = twin->getStateForTesting();
 
         for (int u = 0; u < State::numUnits; ++u)
         {
-            float viaSingle[32];
-            State::readTap (single.delayUnits[u], viaSingle, newDelays[u], 1.0f, 0.03125f);
+            for (int i = 0; i < batched.delayUnits[u].length; i += 7)
+                batched.delayUnits[u].buffer[i] = single.delayUnits[u].buffer[i] = noise (random);
 
-            for (int i = 0; i < 32; ++i)
-                ASSERT_EQ (viaBatch[u][i], viaSingle[i]) << "round " << round << " unit " << u << " sample " << i;
-
-            ASSERT_EQ (batched.delayUnits[u].allpassState, single.delayUnits[u].allpassState);
-            ASSERT_EQ (batched.delayUnits[u].lastDelay, single.delayUnits[u].lastDelay);
+            auto& line = batched.delayUnits[u];
+            line.buffer[line.length] = single.delayUnits[u].buffer[line.length] = line.buffer[0];
+            batched.delayUnits[u].allpassState = single.delayUnits[u].allpassState = noise (random);
+            batched.delayUnits[u].lastDelay = single.delayUnits[u].lastDelay = delays (random);
         }
 
-        for (int u = 0; u < State::numUnits; ++u)
+        for (int round = 0; round < 50; ++round)
         {
-            auto& a = batched.delayUnits[u];
-            auto& b = single.delayUnits[u];
-            a.writeIndex = b.writeIndex = (a.writeIndex - 32) & a.mask;
+            float newDelays[State::numUnits];
+
+            for (auto& d : newDelays)
+                d = round % 5 == 4 ? 33.0f : delays (random);
+
+            alignas (16) State::Block viaBatch[State::numUnits];
+            batched.readAllTaps (newDelays, viaBatch);
+
+            for (int u = 0; u < State::numUnits; ++u)
+            {
+                float viaSingle[32];
+                State::readTap (single.delayUnits[u], viaSingle, newDelays[u], 1.0f, 0.03125f);
+
+                for (int i = 0; i < 32; ++i)
+                    ASSERT_EQ (viaBatch[u][i], viaSingle[i])
+                        << (wide ? "eight" : "four") << " lanes, round " << round << " unit " << u << " sample " << i;
+
+                ASSERT_EQ (batched.delayUnits[u].allpassState, single.delayUnits[u].allpassState);
+                ASSERT_EQ (batched.delayUnits[u].lastDelay, single.delayUnits[u].lastDelay);
+            }
+
+            for (int u = 0; u < State::numUnits; ++u)
+            {
+                auto& a = batched.delayUnits[u];
+                auto& b = single.delayUnits[u];
+                a.writeIndex = b.writeIndex = (a.writeIndex - 32) & a.mask;
+            }
         }
     }
+
+    State::setWideVectors (true);
 }
 
 TEST (MainReverbPrimitives, FiltersSettleCopyHoldAndRunInPlace)

@@ -315,3 +315,48 @@ TEST (ShimmerReverb, SideBySideReadsMatchStageByStage)
         }
     }
 }
+
+// The AVX2 paths (the eight-lane tap reads and the pitch shifter, chosen when the
+// program runs) give exactly what the SSE2 paths give: the same operations in the
+// same order, lane for lane.
+TEST (ShimmerReverb, WideAndNarrowVectorPathsGiveTheSameOutput)
+{
+    if (! shimmer::wideVectorsAvailable())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    juce::ScopedNoDenormals noDenormals;
+
+    struct Setting { double rate; float amount; };
+
+    for (const auto setting : { Setting { 48000.0, 0.5f }, Setting { 44100.0, 1.0f }, Setting { 96000.0, 0.2f } })
+    {
+        juce::Random random (3);
+        std::vector<float> left ((size_t) setting.rate * 2), right (left.size());
+        for (size_t n = 0; n < left.size(); ++n)
+        {
+            left[n] = random.nextFloat() - 0.5f;
+            right[n] = n < left.size() / 2 ? random.nextFloat() - 0.5f : 0.0f;
+        }
+
+        std::vector<float> outputs[2][2];
+
+        for (const bool wide : { true, false })
+        {
+            shimmer::setWideVectors (wide);
+            ShimmerHolder holder;
+            holder.prepare (setting.rate, 512);
+            const auto a = setting.amount;
+            holder.setParams (coreParams (a, a, a, a));
+            auto l = left, r = right;
+            render (holder, l, r, 512);
+            outputs[wide ? 1 : 0][0] = std::move (l);
+            outputs[wide ? 1 : 0][1] = std::move (r);
+        }
+
+        shimmer::setWideVectors (true);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t n = 0; n < left.size(); ++n)
+                ASSERT_EQ (outputs[1][ch][n], outputs[0][ch][n]) << setting.rate << " Hz, channel " << ch << ", sample " << n;
+    }
+}
