@@ -123,6 +123,9 @@ public:
     void handleHeaderKey (const juce::String& keyName);
     void stepPreset (int direction);
     juce::String currentPresetName() const;
+    /** The manual's page: the path "/halvorn-manual" on the home page's site, whatever
+        page of that site the home page itself is. */
+    static juce::URL manualPage (const juce::String& homePage);
     void onHeaderKeyClicked (const juce::String& keyName);
     void onPresetFieldClicked();
     void onEngageClicked();

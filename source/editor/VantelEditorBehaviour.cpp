@@ -18,12 +18,6 @@ namespace
         return gain > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (gain)) : -100.0f;
     }
 
-    /** The manual's page on the maker's web site (a setting of the build). */
-    juce::URL manualPage()
-    {
-        return juce::URL (tessaly::update::homePageUrl().trimCharactersAtEnd ("/") + "/halvorn-manual");
-    }
-
     int layerIndex (float level, int steps)
     {
         return juce::jlimit (0, steps, juce::roundToInt (static_cast<float> (steps) * level));
@@ -261,6 +255,15 @@ void VantelEditor::refreshHeader()
     }
 }
 
+juce::URL VantelEditor::manualPage (const juce::String& homePage)
+{
+    // Only the scheme and the host of the home page count: it may name a page of
+    // its own, with a path, a query or a fragment.
+    const auto scheme = homePage.upToFirstOccurrenceOf ("://", true, false);
+    const auto host = homePage.fromFirstOccurrenceOf ("://", false, false).initialSectionNotContaining ("/?#");
+    return juce::URL (scheme + host + "/halvorn-manual");
+}
+
 juce::String VantelEditor::currentPresetName() const
 {
     const auto userName = processor.getUserPresetName();
@@ -328,7 +331,7 @@ void VantelEditor::handleHeaderKey (const juce::String& keyName)
     else if (keyName == "Undo")            processor.undoHistory.undo();
     else if (keyName == "Redo")            processor.undoHistory.redo();
     else if (keyName == "Settings")        showSettingsMenu();
-    else if (keyName == "Help")            platform.openWebPage (manualPage());
+    else if (keyName == "Help")            platform.openWebPage (manualPage (tessaly::update::homePageUrl()));
 
     refreshHeader();
 }

@@ -408,3 +408,19 @@ TEST (EditorHeader, KeysOpenTheirMenusDialogsAndPages)
     f.editor.reset();
     late (VantelEditor::resetToDefaultId);
 }
+
+TEST (EditorHeader, TheManualLiesAtItsOwnPathOnTheHomePagesSite)
+{
+    // The home page setting may name any page of the maker's site.
+    const std::pair<const char*, const char*> cases[] {
+        { "https://tessaly.example", "https://tessaly.example/halvorn-manual" },
+        { "https://tessaly.example/", "https://tessaly.example/halvorn-manual" },
+        { "https://tessaly.example/products/halvorn/", "https://tessaly.example/halvorn-manual" },
+        { "https://tessaly.example/?from=plugin", "https://tessaly.example/halvorn-manual" },
+        { "https://tessaly.example#top", "https://tessaly.example/halvorn-manual" },
+        { "https://www.tessaly.example:443/en", "https://www.tessaly.example:443/halvorn-manual" },
+    };
+
+    for (const auto& [home, manual] : cases)
+        EXPECT_EQ (VantelEditor::manualPage (home).toString (true), manual) << home;
+}
