@@ -6,7 +6,7 @@
 namespace vantel
 {
 DarkKey::DarkKey (const FontPair* fontsToUse, const juce::String& name, int iconToShow, const juce::String& textToShow)
-    : juce::Button (name),
+    : RightButtonGuard (name),
       fonts (fontsToUse),
       iconId (iconToShow),
       text (textToShow)
@@ -61,23 +61,5 @@ void DarkKey::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
     }
 
     drawTextRuns (g, darkKeyRuns (ink));
-}
-
-void DarkKey::mouseDown (const juce::MouseEvent& e)
-{
-    if (! e.mods.isRightButtonDown())
-        juce::Button::mouseDown (e);
-}
-
-void DarkKey::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! e.mods.isRightButtonDown())
-        juce::Button::mouseDrag (e);
-}
-
-void DarkKey::mouseUp (const juce::MouseEvent& e)
-{
-    if (! e.mods.isRightButtonDown())
-        juce::Button::mouseUp (e);
 }
 } // namespace vantel

@@ -3,13 +3,16 @@
 #pragma once
 
 #include "kit/KitFonts.h"
+#include "kit/RightButtonGuard.h"
 #include "kit/TextRuns.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vantel
 {
-class DarkKey : public juce::Button
+// onRightClick stays empty, so a right click does nothing: the header's context
+// actions are the window's menus.
+class DarkKey : public RightButtonGuard<juce::Button>
 {
 public:
     DarkKey (const FontPair* fontsToUse, const juce::String& name, int iconToShow, const juce::String& textToShow);
@@ -22,11 +25,6 @@ public:
 
     /** The key's text run (none for an icon key), in the given ink. */
     TextRunList darkKeyRuns (juce::Colour ink) const;
-
-    // A right click does nothing: the header's context actions are the window's menus.
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
 
 protected:
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

@@ -6,7 +6,7 @@
 namespace vantel
 {
 EngageKey::EngageKey (const FontPair* fontsToUse)
-    : juce::Button ("Engage"),
+    : RightButtonGuard ("Engage"),
       fonts (fontsToUse)
 {
     setTitle ("Engage");
@@ -60,32 +60,5 @@ void EngageKey::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
 
     paintKeyIcon (g, 9, { w - 24.0f, h / 2.0f - 8.0f, 16.0f, 16.0f }, iconColour);
     drawTextRuns (g, engageRuns());
-}
-
-// juce::Button reacts to every mouse button; the right button opens the context
-// action instead, and its drag and release must not complete a click either.
-void EngageKey::mouseDown (const juce::MouseEvent& e)
-{
-    if (e.mods.isRightButtonDown())
-    {
-        if (onRightClick != nullptr)
-            onRightClick();
-
-        return;
-    }
-
-    juce::Button::mouseDown (e);
-}
-
-void EngageKey::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! e.mods.isRightButtonDown())
-        juce::Button::mouseDrag (e);
-}
-
-void EngageKey::mouseUp (const juce::MouseEvent& e)
-{
-    if (! e.mods.isRightButtonDown())
-        juce::Button::mouseUp (e);
 }
 } // namespace vantel

@@ -2,33 +2,28 @@
 #pragma once
 
 #include "kit/KitFonts.h"
+#include "kit/RightButtonGuard.h"
 #include "kit/TextRuns.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 namespace vantel
 {
-class EngageKey : public juce::Button
+// A right press runs onRightClick (the context action) instead of a click.
+class EngageKey : public RightButtonGuard<juce::Button>
 {
 public:
     explicit EngageKey (const FontPair* fontsToUse);
     ~EngageKey() override;
 
-    bool engaged = true;                // the effect runs (the host's bypass is off)
-    std::function<void()> onRightClick; // run by a right-button press instead of a click
-    const FontPair* fonts = nullptr;    // the window's pair, not owned
+    bool engaged = true;             // the effect runs (the host's bypass is off)
+    const FontPair* fonts = nullptr; // the window's pair, not owned
 
     /** The caption, right-aligned left of the circle. */
     TextRunList engageRuns() const;
 
     /** Only the circle's square takes clicks, not the caption. */
     bool hitTest (int x, int y) override;
-
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
 
 protected:
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

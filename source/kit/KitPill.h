@@ -3,23 +3,16 @@
 #pragma once
 
 #include "kit/Key.h"
-
-#include <functional>
+#include "kit/RightButtonGuard.h"
 
 namespace vantel
 {
-class KitPill : public vantelkit::Key
+// A right press runs onRightClick; the toggle state stays as it is.
+class KitPill : public RightButtonGuard<vantelkit::Key>
 {
 public:
     KitPill (const FontPair* fontsToUse, juce::String name);
     ~KitPill() override;
-
-    /** Run by a right-button press; the toggle state stays as it is. */
-    std::function<void()> onRightClick;
-
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KitPill)

@@ -5,7 +5,7 @@
 namespace vantel
 {
 PresetField::PresetField (const FontPair* fontsToUse)
-    : juce::Button ("Preset"),
+    : RightButtonGuard ("Preset"),
       fonts (fontsToUse)
 {
     setTitle ("Preset");
@@ -53,23 +53,5 @@ void PresetField::paintButton (juce::Graphics& g, bool isHighlighted, bool isDow
         g.setFont (run.font);
         g.drawFittedText (run.text, run.area.toNearestInt(), run.justification, 1, 0.7f);
     }
-}
-
-void PresetField::mouseDown (const juce::MouseEvent& e)
-{
-    if (! e.mods.isRightButtonDown())
-        juce::Button::mouseDown (e);
-}
-
-void PresetField::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! e.mods.isRightButtonDown())
-        juce::Button::mouseDrag (e);
-}
-
-void PresetField::mouseUp (const juce::MouseEvent& e)
-{
-    if (! e.mods.isRightButtonDown())
-        juce::Button::mouseUp (e);
 }
 } // namespace vantel

@@ -3,13 +3,16 @@
 #pragma once
 
 #include "kit/KitFonts.h"
+#include "kit/RightButtonGuard.h"
 #include "kit/TextRuns.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vantel
 {
-class PresetField : public juce::Button
+// onRightClick stays empty, so a right click does nothing: the header's context
+// actions are the window's menus.
+class PresetField : public RightButtonGuard<juce::Button>
 {
 public:
     explicit PresetField (const FontPair* fontsToUse);
@@ -21,11 +24,6 @@ public:
 
     /** The name from the left and the kind at the right end. */
     TextRunList presetFieldRuns() const;
-
-    // A right click does nothing: the header's context actions are the window's menus.
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
 
 protected:
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
