@@ -19,6 +19,7 @@
 // Eight units at a time where the processor has AVX2, chosen when the program runs.
 #if HALVORN_MAIN_REVERB_SSE2 && HALVORN_RUNTIME_AVX2
  #define HALVORN_MAIN_REVERB_AVX2 1
+ #include "Avx2Transpose.h"
  #include <immintrin.h>
 #else
  #define HALVORN_MAIN_REVERB_AVX2 0
@@ -558,18 +559,8 @@ namespace
                 for (int k = 0; k < 8; ++k)
                     r[k] = _mm256_load_ps (out[i + k] + 8 * g);
 
-                const auto t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-                const auto t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-                const auto t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
-                const auto t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
-                const auto u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xEE);
-                const auto u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xEE);
-                const auto u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xEE);
-                const auto u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xEE);
-                const __m256 rows[8] { _mm256_permute2f128_ps (u0, u4, 0x20), _mm256_permute2f128_ps (u1, u5, 0x20),
-                                       _mm256_permute2f128_ps (u2, u6, 0x20), _mm256_permute2f128_ps (u3, u7, 0x20),
-                                       _mm256_permute2f128_ps (u0, u4, 0x31), _mm256_permute2f128_ps (u1, u5, 0x31),
-                                       _mm256_permute2f128_ps (u2, u6, 0x31), _mm256_permute2f128_ps (u3, u7, 0x31) };
+                __m256 rows[8];
+                transposeEightByEight (r, rows);
 
                 for (int k = 0; k < 8; ++k)
                     _mm256_storeu_ps (destinations[8 * g + k] + i, rows[k]);

@@ -17,6 +17,7 @@
 #include "CpuFeatures.h"
 
 #if HALVORN_SHIMMER_SSE && HALVORN_RUNTIME_AVX2
+ #include "Avx2Transpose.h"
  #include <immintrin.h>
  #define HALVORN_SHIMMER_AVX2 1
 #else
@@ -322,24 +323,9 @@ namespace
                 for (int l = 0; l < 8; ++l)
                     r[l] = _mm256_loadu_ps (p[l] + offset);
 
-                // 8 x 8 transpose: r[I] becomes sample p[offset + I] of the eight lanes.
-                const auto t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-                const auto t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-                const auto t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
-                const auto t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
-                const auto u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xEE);
-                const auto u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xEE);
-                const auto u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xEE);
-                const auto u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xEE);
+                // column[I] becomes sample p[offset + I] of the eight lanes.
                 __m256 column[8];
-                column[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
-                column[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
-                column[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
-                column[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
-                column[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
-                column[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
-                column[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
-                column[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+                transposeEightByEight (r, column);
 
                 __m256 out[8];
 
@@ -352,18 +338,8 @@ namespace
                 }
 
                 // Back: out[i] holds tap 8c + i of the eight lanes; each lane's row follows.
-                const auto a0 = _mm256_unpacklo_ps (out[0], out[1]), a1 = _mm256_unpackhi_ps (out[0], out[1]);
-                const auto a2 = _mm256_unpacklo_ps (out[2], out[3]), a3 = _mm256_unpackhi_ps (out[2], out[3]);
-                const auto a4 = _mm256_unpacklo_ps (out[4], out[5]), a5 = _mm256_unpackhi_ps (out[4], out[5]);
-                const auto a6 = _mm256_unpacklo_ps (out[6], out[7]), a7 = _mm256_unpackhi_ps (out[6], out[7]);
-                const auto b0 = _mm256_shuffle_ps (a0, a2, 0x44), b1 = _mm256_shuffle_ps (a0, a2, 0xEE);
-                const auto b2 = _mm256_shuffle_ps (a1, a3, 0x44), b3 = _mm256_shuffle_ps (a1, a3, 0xEE);
-                const auto b4 = _mm256_shuffle_ps (a4, a6, 0x44), b5 = _mm256_shuffle_ps (a4, a6, 0xEE);
-                const auto b6 = _mm256_shuffle_ps (a5, a7, 0x44), b7 = _mm256_shuffle_ps (a5, a7, 0xEE);
-                const __m256 rows[8] { _mm256_permute2f128_ps (b0, b4, 0x20), _mm256_permute2f128_ps (b1, b5, 0x20),
-                                       _mm256_permute2f128_ps (b2, b6, 0x20), _mm256_permute2f128_ps (b3, b7, 0x20),
-                                       _mm256_permute2f128_ps (b0, b4, 0x31), _mm256_permute2f128_ps (b1, b5, 0x31),
-                                       _mm256_permute2f128_ps (b2, b6, 0x31), _mm256_permute2f128_ps (b3, b7, 0x31) };
+                __m256 rows[8];
+                transposeEightByEight (out, rows);
 
                 float* t = taps + (8 * g) * blockLength + 8 * c;
 
