@@ -459,6 +459,16 @@ namespace
         }
     }
 
+    /** The two neighbouring samples at where in the low half of a vector. Every line keeps
+        a copy of its first sample after its last, so the two samples a read uses are
+        always neighbours in memory and load as one pair. */
+    inline __m128 loadPair (const float* where) noexcept
+    {
+        double pair;
+        std::memcpy (&pair, where, sizeof (pair)); // any alignment; one 8-byte load
+        return _mm_castpd_ps (_mm_set_sd (pair));
+    }
+
    #if HALVORN_MAIN_REVERB_AVX2
     std::atomic<bool> wideReads { processorHasAvx2() };
 
@@ -523,13 +533,6 @@ namespace
             y[g] = _mm256_setr_ps (u[0].allpassState, u[1].allpassState, u[2].allpassState, u[3].allpassState,
                                    u[4].allpassState, u[5].allpassState, u[6].allpassState, u[7].allpassState);
         }
-
-        auto loadPair = [] (const float* where) noexcept
-        {
-            double pair;
-            std::memcpy (&pair, where, sizeof (pair)); // any alignment; one 8-byte load
-            return _mm_castpd_ps (_mm_set_sd (pair));
-        };
 
         for (int i = 0; i < blockLength; ++i)
         {
@@ -648,8 +651,6 @@ void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) 
             etas[i][u] = coefficients[tableIndexes[i][u]];
     }
 
-    // Every line keeps a copy of its first sample after its last, so the two samples a
-    // read uses are always neighbours in memory and load as one pair.
     const float* buffers[numUnits];
 
     for (int u = 0; u < numUnits; ++u)
@@ -662,13 +663,6 @@ void MainReverbState::readAllTaps (const float* newDelays, Block* destinations) 
         const auto* u = delayUnits + 4 * g;
         y[g] = _mm_setr_ps (u[0].allpassState, u[1].allpassState, u[2].allpassState, u[3].allpassState);
     }
-
-    auto loadPair = [] (const float* where) noexcept
-    {
-        double pair;
-        std::memcpy (&pair, where, sizeof (pair)); // any alignment; one 8-byte load
-        return _mm_castpd_ps (_mm_set_sd (pair));
-    };
 
     for (int i = 0; i < blockLength; ++i)
     {
