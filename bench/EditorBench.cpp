@@ -7,12 +7,13 @@
 #include "editor/VantelEditor.h"
 #include "processor/MFRVProcessor.h"
 
+#include "BenchNoise.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 #include <memory>
-#include <random>
 
 namespace
 {
@@ -35,16 +36,6 @@ void startGui()
     }();
 
     juce::ignoreUnused (started);
-}
-
-void fillNoise (juce::AudioBuffer<float>& buffer, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, dist (rng));
 }
 
 /** Paints the window's content into a window-sized picture at the scale, clipped
@@ -75,7 +66,7 @@ void BM_EditorAnimationFrame (benchmark::State& state)
     VantelEditor editor (processor);
 
     juce::AudioBuffer<float> noise (2, blockSize), block (2, blockSize);
-    fillNoise (noise, 0.25f, 7);
+    halvornbench::fillNoise (noise, 0.25f, 7);
     juce::MidiBuffer midi;
 
     juce::RectangleList<int> invalidated;

@@ -4,11 +4,12 @@
 #include "engine/ReverbEngine.h"
 #include "engine/SidechainDucker.h"
 
+#include "BenchNoise.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
@@ -17,15 +18,6 @@ namespace
 void rateChannelsBlock (benchmark::internal::Benchmark* b)
 {
     b->ArgsProduct ({ { 44100, 48000, 96000 }, { 2, 1 }, { 64, 512, 2048 } });
-}
-
-void fillNoise (juce::AudioBuffer<float>& buffer, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, dist (rng));
 }
 
 void reportRealTimeFactor (benchmark::State& state, int blockSize, double rate)
@@ -58,7 +50,7 @@ void runEngine (benchmark::State& state, bool frameOnly)
         engine.setEngineStandIn (passFeedThrough, nullptr);
 
     juce::AudioBuffer<float> source (channels, block), buffer (channels, block);
-    fillNoise (source, 0.25f, 1);
+    halvornbench::fillNoise (source, 0.25f, 1);
     const auto parameters = benchParameters();
 
     for (auto _ : state)
@@ -94,7 +86,7 @@ void BM_SidechainDucker (benchmark::State& state)
     ducker.reset();
 
     juce::AudioBuffer<float> source (4, block), wet (2, block);
-    fillNoise (source, 0.25f, 2);
+    halvornbench::fillNoise (source, 0.25f, 2);
 
     for (auto _ : state)
     {
@@ -129,7 +121,7 @@ void BM_JuceReverb (benchmark::State& state)
     reverb.setParameters (settings);
 
     juce::AudioBuffer<float> source (channels, block), buffer (channels, block);
-    fillNoise (source, 0.25f, 1);
+    halvornbench::fillNoise (source, 0.25f, 1);
 
     for (auto _ : state)
     {
@@ -173,7 +165,7 @@ void BM_SilentTail (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, block);
     for (int i = 0; i < static_cast<int> (0.5 * rate) / block; ++i)
     {
-        fillNoise (buffer, 0.5f, static_cast<unsigned> (i + 1));
+        halvornbench::fillNoise (buffer, 0.5f, static_cast<unsigned> (i + 1));
         engine.process (buffer, parameters);
     }
 
