@@ -50,14 +50,26 @@ void repaint (VantelEditor& editor, juce::Image& canvas, float scale, const juce
 
 constexpr int sampleRate = 48000, blockSize = 512;
 
+/** Ready to play stereo at the benchmarks' rate and block size. */
+void prepareStereo (MFRVProcessor& processor)
+{
+    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
+/** A picture of the whole window (960 x 600 units) at the pixel scale. */
+juce::Image windowCanvas (float scale)
+{
+    return { juce::Image::RGB, juce::roundToInt (960.0f * scale), juce::roundToInt (600.0f * scale), true };
+}
+
 void BM_EditorAnimationFrame (benchmark::State& state)
 {
     startGui();
     const auto scale = static_cast<float> (state.range (0));
 
     MFRVProcessor processor;
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    prepareStereo (processor);
 
     // Shimmer and drift up so the glow, glints and meters all move.
     processor.valueTreeState.getParameter ("shimmer")->setValueNotifyingHost (0.5f);
@@ -75,7 +87,7 @@ void BM_EditorAnimationFrame (benchmark::State& state)
     invalidated.add (editor.getInputMeter().getBounds());
     invalidated.add (editor.getOutputMeter().getBounds());
 
-    juce::Image canvas (juce::Image::RGB, juce::roundToInt (960.0f * scale), juce::roundToInt (600.0f * scale), true);
+    auto canvas = windowCanvas (scale);
     repaint (editor, canvas, scale, juce::Rectangle<int> (0, 0, 960, 600));
 
     auto playOneBlock = [&]
@@ -113,10 +125,9 @@ void BM_EditorOpen (benchmark::State& state)
     const auto scale = static_cast<float> (state.range (0));
 
     MFRVProcessor processor;
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    prepareStereo (processor);
 
-    juce::Image canvas (juce::Image::RGB, juce::roundToInt (960.0f * scale), juce::roundToInt (600.0f * scale), true);
+    auto canvas = windowCanvas (scale);
 
     for (auto _ : state)
     {
