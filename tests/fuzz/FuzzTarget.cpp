@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -13,14 +14,27 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     static char inMemory[] = "/dev/shm/halvorn-fuzz-home-XXXXXX";
     static char onDisk[] = "/tmp/halvorn-fuzz-home-XXXXXX";
 
-    for (auto* home : { inMemory, onDisk })
+    static const char* home = nullptr;
+
+    for (auto* folder : { inMemory, onDisk })
     {
-        if (mkdtemp (home) != nullptr)
+        if (mkdtemp (folder) != nullptr)
         {
+            home = folder;
             setenv ("HOME", home, 1);
             break;
         }
     }
+
+    // Removed when the run ends (not after a crash: the failing input may need it).
+    std::atexit ([]
+    {
+        if (home != nullptr)
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (home, ignored);
+        }
+    });
 
     // Started for the whole run and never shut down: libFuzzer leaves through exit(),
     // after JUCE's own static lists are gone.
