@@ -23,8 +23,8 @@ cmake --build "$fuzz" --parallel "$jobs" --target HalvornFuzzers
 
 declare -A dictionary=(
     [session_state]=xml [preset_file]=xml [update_reply]=json [midi_learn]=midi
+    [settings_file]=xml
 )
-# The settings file's reader joins here: [settings_file]=xml
 
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 export HOME="$(mktemp -d)"

@@ -3,6 +3,7 @@
 #include "guards/XmlGuard.h"
 
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -45,14 +46,36 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& appl
     // The file is outside input, and JUCE reads it with a parser that follows a
     // DOCTYPE and recurses once per element. A file that fails the XML guard is
     // removed, so the settings start empty; when it cannot be removed there are
-    // no settings at all.
+    // no settings at all. The guard checks the file's bytes as they are: JUCE's
+    // parser reads them as UTF-8 even when they are not, whereas loading them as
+    // text would read invalid UTF-8 as another encoding, so the guard would pass
+    // text other than what is parsed (control characters that JUCE then writes
+    // back in a form no XML reader accepts, so the next opening lost the file).
     const auto file = options.getDefaultFile();
 
-    if (file.exists() && ! (file.existsAsFile() && guards::isSafeXml (file.loadFileAsString())))
-        if (! file.deleteFile())
-            return nullptr;
+    if (file.exists())
+    {
+        juce::MemoryBlock bytes;
 
-    return std::make_unique<juce::PropertiesFile> (options);
+        if (! (file.existsAsFile() && file.loadFileAsData (bytes)
+               && guards::isSafeXml (static_cast<const char*> (bytes.getData()), bytes.getSize())))
+            if (! file.deleteFile())
+                return nullptr;
+    }
+
+    auto settings = std::make_unique<juce::PropertiesFile> (options);
+
+    // Only a readable "windowScale" is kept. JUCE's saving parses every value
+    // with its own, unguarded parser to see whether it is XML, so a value holding
+    // escaped markup from the file (an instruction followed by text, deep
+    // nesting) would hang or overflow the stack when the settings are saved.
+    const auto keys = settings->getAllProperties().getAllKeys();
+
+    for (const auto& key : keys)
+        if (key != windowScaleKey || ! std::isfinite (storedScale (*settings, std::numeric_limits<float>::quiet_NaN())))
+            settings->removeValue (key);
+
+    return settings;
 }
 
 void storeWindowScale (juce::PropertiesFile* settings, float scale)

@@ -1,11 +1,14 @@
 #include "FuzzEntryPoints.h"
 
+#include "editor/WindowSettings.h"
 #include "processor/MFRVProcessor.h"
 #include "processor/PresetFiles.h"
 #include "update/UpdateManifest.h"
 
 #include <sodium.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace fuzzing
@@ -56,6 +59,25 @@ namespace
              + "\",\"signature\":\"" + juce::Base64::toBase64 (signature, sizeof (signature)) + "\"}";
     }
 
+    /** A broken promise of the code under test: abort, so the fuzzer reports the input. */
+    void require (bool holds)
+    {
+        if (! holds)
+            std::abort();
+    }
+
+    /** Where the window's settings file lives (under the throw-away home). */
+    juce::File settingsFileLocation()
+    {
+        static const juce::File file = []
+        {
+            const auto settings = openSettingsFile ("MoonfoldSpace");
+            return settings != nullptr ? settings->getFile() : juce::File();
+        }();
+
+        return file;
+    }
+
     void selectFrom (const tessaly::update::UpdateManifest& manifest)
     {
         if (manifest.errorCode != tessaly::update::UpdateManifest::accepted)
@@ -81,6 +103,51 @@ void feedPresetFile (const std::uint8_t* data, size_t size)
     const auto file = presetFile();
     file.replaceWithData (data, size);
     mfrv::loadPresetFile (p, file);
+}
+
+void feedSettingsFile (const std::uint8_t* data, size_t size)
+{
+    const auto file = settingsFileLocation();
+    require (file != juce::File());
+
+    // Written as is, so that an empty input is an empty file, not a missing one.
+    file.getParentDirectory().createDirectory();
+    {
+        juce::FileOutputStream out (file);
+        require (out.openedOk() && out.setPosition (0) && out.truncate().wasOk());
+        out.write (data, size);
+    }
+
+    // Another step than the one read, so the store always changes the file.
+    float stored = 0.0f;
+
+    {
+        auto settings = openSettingsFile ("MoonfoldSpace");
+        const auto scale = readWindowScale (settings.get());
+        require (std::isfinite (scale) && scale >= windowsize::minScale && scale <= windowsize::maxScale);
+
+        if (settings == nullptr)
+        {
+            file.deleteFile();
+            return;
+        }
+
+        auto step = size % windowsize::steps.size();
+        if (std::abs (windowsize::steps[step] - scale) < 0.01f)
+            step = (step + 1) % windowsize::steps.size();
+
+        stored = windowsize::steps[step];
+        storeWindowScale (settings.get(), stored);
+        require (settings->needsToBeSaved());
+        settings->saveIfNeeded();
+    }
+
+    {
+        const auto reopened = openSettingsFile ("MoonfoldSpace");
+        require (reopened != nullptr && readWindowScale (reopened.get()) == stored);
+    }
+
+    file.deleteFile();
 }
 
 void feedUpdateReply (const std::uint8_t* data, size_t size)

@@ -24,8 +24,10 @@ void feedUpdateReply (const std::uint8_t* data, size_t size);
     then the timer and an assignment, as the window would run them. */
 void feedMidiLearn (const std::uint8_t* data, size_t size);
 
-// The settings file's reader gets its entry point here when it exists:
-// void feedSettingsFile (const std::uint8_t* data, size_t size);
+/** The bytes as the window's settings file: opened as the window opens it, its
+    scale read (it must be finite and within 0.75..2), another scale stored and
+    saved, and the file opened again (it must give back the stored scale). */
+void feedSettingsFile (const std::uint8_t* data, size_t size);
 
 /** The names the targets and the kept inputs' folders go by. */
 using Entry = void (*) (const std::uint8_t*, size_t);
@@ -41,5 +43,6 @@ inline constexpr NamedEntry entries[] = {
     { "preset_file", feedPresetFile },
     { "update_reply", feedUpdateReply },
     { "midi_learn", feedMidiLearn },
+    { "settings_file", feedSettingsFile },
 };
 } // namespace fuzzing

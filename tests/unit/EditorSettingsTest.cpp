@@ -187,6 +187,68 @@ TEST_F (EditorSettings, AFileThatFailsTheXmlGuardIsNeverParsed)
     }
 }
 
+TEST_F (EditorSettings, OnlyAReadableScaleIsKeptSoSavingNeverParsesTheFilesText)
+{
+    // JUCE's saving runs every value through its own parser to see whether it is
+    // XML. Values from the file, escaped so that the guard sees plain text, would
+    // then hang it (an instruction followed by text) or overflow its stack.
+    const auto deepMarkup = juce::String::repeatedString ("&lt;a&gt;", 100000);
+
+    struct Case { const char* what; juce::String values; bool scaleKept; };
+    const Case cases[] {
+        { "instruction in another key", "<VALUE name=\"theme\" val=\"&lt;a&gt;&lt;?x?&gt;text&lt;/a&gt;\"/>"
+                                        "<VALUE name=\"windowScale\" val=\"1.25\"/>", true },
+        { "instruction as the scale",   "<VALUE name=\"windowScale\" val=\"&lt;a&gt;&lt;?x?&gt;text&lt;/a&gt;\"/>", false },
+        { "deep markup as the scale",   "<VALUE name=\"windowScale\" val=\"" + deepMarkup + "\"/>", false },
+        { "element as the scale",       "<VALUE name=\"windowScale\"><a/></VALUE>", false },
+        { "other key, readable scale",  "<VALUE name=\"other\" val=\"1\"/><VALUE name=\"windowScale\" val=\" 1.25 \"/>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeSettingsText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + c.values + "</PROPERTIES>\n");
+
+        {
+            auto settings = openSettingsFile ("MoonfoldSpace");
+            ASSERT_NE (settings, nullptr);
+            EXPECT_EQ (settings->getAllProperties().getAllKeys().joinIntoString (","), c.scaleKept ? "windowScale" : "");
+            EXPECT_FLOAT_EQ (readWindowScale (settings.get()), c.scaleKept ? 1.25f : 1.0f);
+            EXPECT_TRUE (settings->save());
+        }
+
+        const auto reopened = openSettingsFile ("MoonfoldSpace");
+        ASSERT_NE (reopened, nullptr);
+        EXPECT_FLOAT_EQ (readWindowScale (reopened.get()), c.scaleKept ? 1.25f : 1.0f);
+    }
+}
+
+TEST_F (EditorSettings, AFileThatIsNotUtf8IsRemovedAndNotReadAsAnotherEncoding)
+{
+    // Read as text, the byte 0xC7 would be the Latin letter; JUCE's parser reads it
+    // as UTF-8, gets a control character and writes it back as "&#7;", which makes
+    // the saved file unreadable, so the next window lost the stored scale.
+    const char bytes[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                         "<VALUE name=\"note\" val=\"0.\xc7" "5\"/><VALUE name=\"windowScale\" val=\"1.25\"/>"
+                         "</PROPERTIES>\n";
+    auto file = settingsFile();
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
+
+    {
+        auto settings = openSettingsFile ("MoonfoldSpace");
+        ASSERT_NE (settings, nullptr);
+        EXPECT_FALSE (file.existsAsFile());
+        EXPECT_FLOAT_EQ (readWindowScale (settings.get()), 1.0f);
+        storeWindowScale (settings.get(), 1.5f);
+        EXPECT_TRUE (settings->save());
+    }
+
+    const auto reopened = openSettingsFile ("MoonfoldSpace");
+    ASSERT_NE (reopened, nullptr);
+    EXPECT_FLOAT_EQ (readWindowScale (reopened.get()), 1.5f);
+}
+
 TEST (EditorWindowSize, FitRules)
 {
     EXPECT_TRUE (scaleFitsDisplay (1.0f, { 0, 0, 960, 648 }));
