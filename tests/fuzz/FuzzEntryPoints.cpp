@@ -115,7 +115,8 @@ void feedSettingsFile (const std::uint8_t* data, size_t size)
     {
         juce::FileOutputStream out (file);
         require (out.openedOk() && out.setPosition (0) && out.truncate().wasOk());
-        out.write (data, size);
+        if (size > 0) // the stream would copy from a null pointer when empty
+            out.write (data, size);
     }
 
     // Another step than the one read, so the store always changes the file.
