@@ -297,6 +297,7 @@ private:
         void componentVisibilityChanged() override {}
         void componentPeerChanged() override                { editor.updateTimerRate(); }
         void componentMovedOrResized (bool, bool) override  {}
+        using juce::ComponentMovementWatcher::componentMovedOrResized;
 
     private:
         VantelEditor& editor;

@@ -133,7 +133,7 @@ void VantelEditor::Content::paint (juce::Graphics& g)
 
 vantel::TextRunList VantelEditor::Content::titleRuns() const
 {
-    const auto& fonts = editor->fonts;
+    const auto& editorFonts = editor->fonts;
     const auto& colours = vantel::palette();
     const juce::String brand ("HALVORN"), rest ("SPACE REVERB EFFECT");
 
@@ -153,30 +153,30 @@ vantel::TextRunList VantelEditor::Content::titleRuns() const
 
     vantel::TextRunList runs;
 
-    const auto brandFont = vantel::kitFont (fonts, true, brandSize, 0.1f);
+    const auto brandFont = vantel::kitFont (editorFonts, true, brandSize, 0.1f);
     const auto brandWidth = std::ceil (brandFont.getStringWidthFloat (brand));
     runs.push_back ({ brand, brandFont, { left, 21.0f, brandWidth + 1.0f, 13.0f },
                       juce::Justification::centredLeft, colours.text });
 
     if (showRest)
     {
-        const auto restFont = vantel::kitFont (fonts, false, size, 0.1f);
+        const auto restFont = vantel::kitFont (editorFonts, false, size, 0.1f);
         const auto x = brandWidth + 1.0f + left + restFont.getStringWidthFloat (" ");
         runs.push_back ({ rest, restFont, { x, 21.0f, room - x, 13.0f },
                           juce::Justification::centredLeft, colours.textDim });
     }
 
     // The subtitle under the logo.
-    runs.push_back ({ "SPACE REVERB", vantel::kitFont (fonts, true, 12.0f, 0.18f), { 300.0f, 127.0f, 360.0f, 15.0f },
+    runs.push_back ({ "SPACE REVERB", vantel::kitFont (editorFonts, true, 12.0f, 0.18f), { 300.0f, 127.0f, 360.0f, 15.0f },
                       juce::Justification::centred, colours.text.withAlpha (0.72f) });
     return runs;
 }
 
 float VantelEditor::Content::titleWidth (float fontSize) const
 {
-    const auto& fonts = editor->fonts;
-    const auto bold = vantel::kitFont (fonts, true, fontSize, 0.1f);
-    const auto regular = vantel::kitFont (fonts, false, fontSize, 0.1f);
+    const auto& editorFonts = editor->fonts;
+    const auto bold = vantel::kitFont (editorFonts, true, fontSize, 0.1f);
+    const auto regular = vantel::kitFont (editorFonts, false, fontSize, 0.1f);
     return bold.getStringWidthFloat ("HALVORN") + regular.getStringWidthFloat (" ")
          + regular.getStringWidthFloat ("SPACE REVERB EFFECT");
 }

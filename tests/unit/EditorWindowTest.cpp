@@ -112,10 +112,10 @@ TEST (EditorWindow, EveryControlKeepsItsDesignPlaceAtEachScale)
 
             // In the window's own pixels the control is its design rectangle times the scale.
             const auto inWindow = editor.getLocalArea (control, control->getLocalBounds().toFloat());
-            EXPECT_NEAR (inWindow.getX(), placed.bounds.getX() * scale, 1.0e-3);
-            EXPECT_NEAR (inWindow.getY(), placed.bounds.getY() * scale, 1.0e-3);
-            EXPECT_NEAR (inWindow.getWidth(), placed.bounds.getWidth() * scale, 1.0e-3);
-            EXPECT_NEAR (inWindow.getHeight(), placed.bounds.getHeight() * scale, 1.0e-3);
+            EXPECT_NEAR (inWindow.getX(), (float) placed.bounds.getX() * scale, 1.0e-3);
+            EXPECT_NEAR (inWindow.getY(), (float) placed.bounds.getY() * scale, 1.0e-3);
+            EXPECT_NEAR (inWindow.getWidth(), (float) placed.bounds.getWidth() * scale, 1.0e-3);
+            EXPECT_NEAR (inWindow.getHeight(), (float) placed.bounds.getHeight() * scale, 1.0e-3);
         }
 
         const auto knobs = editor.getKnobs();
@@ -321,7 +321,9 @@ TEST (EditorWindow, TheProcessorMakesThisWindowOnTheRealPlatform)
 
     // Without a display the work area counts as 1920 x 1040.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
         EXPECT_EQ (EditorPlatform::getDefault().userAreaFor ({}), juce::Rectangle<int> (0, 0, 1920, 1040));
+    }
 
     editor.reset();
     EXPECT_FALSE (static_cast<bool> (processor.midiLearn.onChange));
