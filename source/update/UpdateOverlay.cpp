@@ -79,6 +79,14 @@ UpdateChecker::Overlay::Overlay (UpdateChecker& owner)
     progressText.setFont (juce::Font (13.0f, juce::Font::plain));
     progressText.setJustificationType (juce::Justification::centredLeft);
 
+    // The texts are measured at the card's text width, so they are drawn at
+    // exactly that width: no inner border, wrapped rather than squeezed.
+    for (auto* label : { &title, &body, &progressText })
+    {
+        label->setBorderSize ({});
+        label->setMinimumHorizontalScale (1.0f);
+    }
+
     notes.setMultiLine (true, true);
     notes.setReadOnly (true);
     notes.setScrollbarsShown (true);
