@@ -1,5 +1,7 @@
 #include "update/UpdateOverlay.h"
 
+#include "kit/LookAndFeel.h"
+
 #include <cmath>
 
 namespace tessaly::update
@@ -16,6 +18,7 @@ namespace
     constexpr int buttonTextMargin = 24;
     constexpr int buttonGap = 10;
     constexpr float cornerSize = 10.0f;
+    constexpr float notesFontHeight = 14.0f;
 
     int buttonWidth (juce::TextButton& button, int widthLeft)
     {
@@ -91,7 +94,7 @@ UpdateChecker::Overlay::Overlay (UpdateChecker& owner)
     notes.setReadOnly (true);
     notes.setScrollbarsShown (true);
     notes.setCaretVisible (false);
-    notes.setFont (juce::Font (14.0f, juce::Font::plain));
+    notes.setFont (juce::Font (notesFontHeight, juce::Font::plain));
 
     for (auto* button : { &primaryButton, &secondaryButton })
     {
@@ -350,5 +353,26 @@ void UpdateChecker::Overlay::mouseWheelMove (const juce::MouseEvent&, const juce
 
 void UpdateChecker::Overlay::mouseMagnify (const juce::MouseEvent&, float)
 {
+}
+
+void UpdateChecker::Overlay::lookAndFeelChanged()
+{
+    applyNotesFont();
+}
+
+void UpdateChecker::Overlay::parentHierarchyChanged()
+{
+    applyNotesFont();
+}
+
+void UpdateChecker::Overlay::applyNotesFont()
+{
+    auto font = juce::Font (notesFontHeight, juce::Font::plain);
+
+    if (auto* kit = dynamic_cast<vantel::LookAndFeel*> (&getLookAndFeel()))
+        font = vantel::kitFont (kit->fonts, false, notesFontHeight);
+
+    notes.setFont (font);
+    notes.applyFontToAllText (font);
 }
 } // namespace tessaly::update

@@ -59,6 +59,8 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void mouseMagnify (const juce::MouseEvent& event, float scaleFactor) override;
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
 
 private:
     struct Texts
@@ -67,6 +69,10 @@ private:
     };
 
     Texts textsForState() const;
+
+    /** The notes box in the kit's regular typeface when the kit's look-and-feel
+        is in force (it does not restyle text editors itself). */
+    void applyNotesFont();
 
     UpdateChecker& checker;
     juce::Label title, body, progressText;

@@ -2,6 +2,9 @@
 // jobs' results are fed in as the message thread would deliver them, and the
 // dialog is read back (texts, buttons, visibility, layout, keys) and rendered
 // headless into pictures under the build folder.
+#include "support/KitTestSupport.h"
+
+#include "kit/LookAndFeel.h"
 #include "update/DownloadFiles.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateOverlay.h"
@@ -89,6 +92,7 @@ namespace
             tmp.createDirectory();
             setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
 
+            window.setLookAndFeel (&lookAndFeel);
             window.setSize (960, 600);
             makeChecker();
         }
@@ -96,6 +100,7 @@ namespace
         void TearDown() override
         {
             checker.reset();
+            window.setLookAndFeel (nullptr);
 
             if (oldTmp.empty())
                 unsetenv ("TMPDIR");
@@ -184,6 +189,8 @@ namespace
 
         juce::File tmp;
         std::string oldTmp;
+        // The window's own look-and-feel, which the dialog draws with.
+        vantel::LookAndFeel lookAndFeel { vantel::FontPair (kittest::kitFonts()) };
         juce::Component window;
         LaunchRecord launched;
         std::unique_ptr<UpdateChecker> checker;
