@@ -94,6 +94,7 @@ UpdateChecker::Overlay::Overlay (UpdateChecker& owner)
     notes.setReadOnly (true);
     notes.setScrollbarsShown (true);
     notes.setCaretVisible (false);
+    notes.setEscapeAndReturnKeysConsumed (false); // Escape in the notes reaches the dialog
     notes.setFont (juce::Font (notesFontHeight, juce::Font::plain));
 
     for (auto* button : { &primaryButton, &secondaryButton })

@@ -519,6 +519,12 @@ TEST_F (UpdateCheckerFixture, EscapeClosesEveryStateButVerifyingAndEveryKeyIsTak
             EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys (modifier), 0)));
         EXPECT_EQ ((int) checker->getState(), (int) state);
 
+        // Escape typed into the notes box is passed on to the dialog.
+        if (state == State::updateAvailable)
+        {
+            EXPECT_FALSE (part<juce::TextEditor> ("notes").keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        }
+
         EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
         EXPECT_EQ (checker->getState(), State::hidden);
         EXPECT_FALSE (overlay().isVisible());
