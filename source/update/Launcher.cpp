@@ -24,8 +24,8 @@ bool SystemLauncher::startInstaller (const juce::File& installer)
     if (! installer.existsAsFile())
         return false;
 
-   #if JUCE_WINDOWS
-    // The file itself is handed to the shell's executor (no command line is
+   #if JUCE_WINDOWS || JUCE_MAC
+    // The file itself is handed to the system's executor (no command line is
     // parsed), which also lets an installer ask for elevation.
     return installer.startAsProcess();
    #else

@@ -673,3 +673,79 @@ TEST_F (UpdateCheckerFixture, VerifyingEndsOnlyWithItsJobOrTheWindow)
         EXPECT_TRUE (launched.installers.isEmpty());
     }
 }
+
+TEST_F (UpdateCheckerFixture, ButtonsOfEachStateLeadWhereTheyShould)
+{
+    const auto installer = tmp.getChildFile ("Setup.exe");
+    installer.replaceWithText ("installer");
+
+    struct Case
+    {
+        State from;
+        const char* button;
+        State to;
+        bool jobRunning;
+    };
+
+    const Case cases[] = {
+        { State::checking, "secondary", State::hidden, false },
+        { State::upToDate, "primary", State::hidden, false },
+        { State::updateAvailable, "primary", State::downloading, true },
+        { State::updateAvailable, "secondary", State::hidden, false },
+        { State::downloading, "secondary", State::hidden, false },
+        { State::installerReady, "primary", State::verifying, true },
+        { State::installerReady, "secondary", State::hidden, false },
+        { State::installerOpen, "primary", State::hidden, false },
+        { State::message, "primary", State::hidden, false },
+        { State::message, "secondary", State::hidden, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.from) + " " + c.button);
+        makeChecker();
+        driveTo (*checker, c.from, installer);
+        launched.pages.clear();
+
+        auto& button = part<juce::Button> (c.button);
+        ASSERT_TRUE (button.isVisible());
+        button.onClick();
+        EXPECT_EQ ((int) checker->getState(), (int) c.to);
+        EXPECT_EQ (checker->hasJob(), c.jobRunning);
+        EXPECT_EQ (overlay().isVisible(), c.to != State::hidden);
+        EXPECT_EQ (launched.pages.size(), c.from == State::message && juce::String (c.button) == "primary" ? 1 : 0);
+    }
+}
+
+TEST_F (UpdateCheckerFixture, CheckStartsFromEveryRestingStateAndNeverRestartsWork)
+{
+    const auto installer = tmp.getChildFile ("Setup.exe");
+    installer.replaceWithText ("installer");
+
+    for (auto from : { State::hidden, State::upToDate, State::updateAvailable, State::installerReady,
+                       State::installerOpen, State::message })
+    {
+        SCOPED_TRACE ((int) from);
+        makeChecker();
+        driveTo (*checker, from, installer);
+        checker->check();
+        EXPECT_EQ (checker->getState(), State::checking);
+        EXPECT_TRUE (checker->hasJob());
+        EXPECT_TRUE (overlay().isVisible());
+    }
+
+    // While checking, downloading or verifying, check only brings the dialog back.
+    for (auto working : { State::checking, State::downloading, State::verifying })
+    {
+        SCOPED_TRACE ((int) working);
+        makeChecker();
+        driveTo (*checker, working, installer);
+        const auto hadJob = checker->hasJob();
+        overlay().setVisible (false);
+
+        checker->check();
+        EXPECT_EQ ((int) checker->getState(), (int) working);
+        EXPECT_EQ (checker->hasJob(), hadJob);
+        EXPECT_TRUE (overlay().isVisible());
+    }
+}
