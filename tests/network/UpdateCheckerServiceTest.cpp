@@ -3,6 +3,7 @@
 // each fault's message, cancelling in each working state and closing the window
 // mid-download, with exactly the expected requests in the service's log.
 #include "update/BuildPlatform.h"
+#include "update/AddressPolicy.h"
 #include "update/BuildSettings.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateOverlay.h"
@@ -458,4 +459,30 @@ TEST_F (UpdateCheckerServiceTest, ClosingTheWindowMidDownloadLeavesNoPartialFile
     pumpFor (300);
     EXPECT_TRUE (downloadFolders().isEmpty());
     EXPECT_EQ (takeRequests(), juce::StringArray (listRequest ("/lists/slow" + listPath), installerRequest ("/faults/slow.exe")));
+}
+
+TEST_F (UpdateCheckerServiceTest, WithTheBuildsSettingsACheckAsksTheBuildsAddressOnce)
+{
+    const auto address = updateListUrl();
+
+    if (hostOfUrl (address) != "updates.tessaly.example")
+        GTEST_SKIP() << "the build's update address is not the development one: " << address;
+
+    // The checker as the window makes it: the build's address, key and platform.
+    checker = std::make_unique<UpdateChecker> ("MoonfoldSpace", "1.0.1", window, CheckerSettings::fromBuild(),
+                                               std::make_unique<RecordingLauncher> (launched));
+    pumpFor (500);
+    EXPECT_TRUE (takeRequests().isEmpty());
+
+    checker->check();
+    ASSERT_EQ (waitWhile (State::checking), State::message);
+    EXPECT_EQ (takeRequests(), juce::StringArray ("GET updates.tessaly.example" + listPath + " no-cache"));
+
+    // The service signs with the test key, not the build's.
+    EXPECT_EQ (checker->getErrorMessage(),
+               "The update information could not be verified (the update list's signature does not verify), so "
+               "nothing was downloaded. Please get the latest version from the download page.");
+
+    click ("primary");
+    EXPECT_EQ (launched.pages, juce::StringArray (homePageUrl()));
 }
