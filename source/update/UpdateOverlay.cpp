@@ -250,7 +250,7 @@ void UpdateChecker::Overlay::resized()
 {
     const auto w = getWidth();
     const auto h = getHeight();
-    const auto cardWidth = juce::jmin (w - 2 * outerMargin, maxCardWidth);
+    const auto cardWidth = juce::jlimit (0, maxCardWidth, w - 2 * outerMargin);
     textWidth = cardWidth - 2 * cardPadding;
 
     const auto titleHeight = textHeight (title);
@@ -264,7 +264,7 @@ void UpdateChecker::Overlay::resized()
 
     const auto available = h - 2 * outerMargin;
     const auto notesHeight = notes.isVisible() ? juce::jlimit (48, 140, available - need - 10) : 0;
-    const auto cardHeight = juce::jmin (need + (notesHeight > 0 ? notesHeight + 10 : 0), available);
+    const auto cardHeight = juce::jmax (0, juce::jmin (need + (notesHeight > 0 ? notesHeight + 10 : 0), available));
 
     card = { w / 2 - cardWidth / 2, h / 2 - cardHeight / 2, cardWidth, cardHeight };
 

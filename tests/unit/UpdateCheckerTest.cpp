@@ -580,6 +580,14 @@ TEST_F (UpdateCheckerFixture, TheCardFollowsTheWindowsSize)
     EXPECT_EQ (card.getY(), 16);
     EXPECT_EQ (notes.getHeight(), 48);
 
+    // A window smaller than the margins leaves an empty card and nothing out of place.
+    window.setSize (20, 20);
+    card = overlay().getCardBounds();
+    EXPECT_TRUE (card.isEmpty());
+    EXPECT_GE (card.getWidth(), 0);
+    EXPECT_GE (card.getHeight(), 0);
+    writeSnapshot ("3-update-available-20x20");
+
     // Only the secondary button: it stands 10 in from the card's inner right edge.
     window.setSize (960, 600);
     makeChecker();
