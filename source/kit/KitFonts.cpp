@@ -14,10 +14,7 @@ juce::Font kitFont (const FontPair& fonts, bool bold, float height, float extraK
 
     return font;
 }
-} // namespace vantel
 
-namespace vantel
-{
 const FontPair& fontsOrFallback (const FontPair* fonts)
 {
     static const FontPair none;

@@ -17,10 +17,7 @@ struct FontPair
     library's default font, bold when asked, if that typeface is missing), with
     the extra kerning factor applied when it is not 0. Made anew on each call. */
 juce::Font kitFont (const FontPair& fonts, bool bold, float height, float extraKerning = 0.0f);
-} // namespace vantel
 
-namespace vantel
-{
 /** The pair a widget points at, or an empty pair (so fonts fall back) when the
     widget was given none. */
 const FontPair& fontsOrFallback (const FontPair* fonts);

@@ -198,9 +198,13 @@ TEST_P (KitKeysTest, LabelsAreCentredAndShrinkToFitDownTo72Percent)
         EXPECT_NEAR (ink.getEnd(), area.getCentreX() + width / 2.0f - trailingKerning, 1.5f);
 
         if (ratio < 0.72f)
+        {
             EXPECT_GT (ink.getLength(), area.getWidth() - 8.0f + 1.0f) << "at 0.72 of its size it still overflows";
+        }
         else
+        {
             EXPECT_LE (ink.getLength(), area.getWidth() - 8.0f + 1.0f);
+        }
     }
 }
 

@@ -331,6 +331,33 @@ TEST_F (KitLookAndFeelTest, PointingHandOverControlsOnly)
     EXPECT_NE (lnf.getMouseCursorFor (label), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
+// An AlertWindow cannot be built without a display (its layout asks for the
+// monitor area), so only the alert's fonts and window flags are checked here.
+TEST_F (KitLookAndFeelTest, AlertFontsAndWindowFlags)
+{
+    EXPECT_EQ (lnf.getAlertBoxWindowFlags(), juce::ComponentPeer::windowAppearsOnTaskbar);
+    EXPECT_FLOAT_EQ (lnf.getAlertWindowTitleFont().getHeight(), 17.0f);
+    EXPECT_EQ (lnf.getAlertWindowTitleFont().getTypefacePtr(), kittest::kitFonts().bold);
+    EXPECT_FLOAT_EQ (lnf.getAlertWindowMessageFont().getHeight(), 15.0f);
+    EXPECT_FLOAT_EQ (lnf.getAlertWindowFont().getHeight(), 14.0f);
+}
+
+TEST_F (KitLookAndFeelTest, TextEditorsFillTheSurfaceWhateverTheirOwnColour)
+{
+    juce::TextEditor editor;
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::red);
+    editor.setSize (120, 30);
+
+    juce::Image image (juce::Image::ARGB, 120, 30, true);
+    juce::Graphics g (image);
+    lnf.fillTextEditorBackground (g, 120, 30, editor);
+    lnf.drawTextEditorOutline (g, 120, 30, editor);
+
+    EXPECT_TRUE (coloursNear (image.getPixelAt (60, 15), p.surface, 0));
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "rounded corner";
+    EXPECT_NEAR (image.getPixelAt (0, 15).getBrightness(), p.outline.getBrightness(), 0.05f) << "unfocused outline";
+}
+
 TEST_F (KitLookAndFeelTest, Screenshot)
 {
     juce::Array<juce::Image> images;
