@@ -12,6 +12,7 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 option(HALVORN_BUILD_TESTS "Build the unit and hosting tests" ON)
 option(HALVORN_BUILD_BENCHMARKS "Build the Google Benchmark programs" ON)
+option(HALVORN_BUILD_FUZZERS "Build the libFuzzer targets (clang only, see tests/fuzz)" OFF)
 option(HALVORN_LTO "Link-time optimisation (every link then takes much longer)" OFF)
 set(HALVORN_SANITIZERS "" CACHE STRING "Comma-separated -fsanitize list for every target, e.g. address,undefined")
 

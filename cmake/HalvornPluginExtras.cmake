@@ -1,7 +1,10 @@
 # Additions to the plug-in's shared code (target Halvorn): the update checker's
-# signature library and its generated build settings.
+# signature library and its generated build settings, and the embedded files.
 pkg_check_modules(HALVORN_SODIUM REQUIRED IMPORTED_TARGET libsodium)
 include(HalvornUpdateSettings)
 
 target_link_libraries(Halvorn PUBLIC PkgConfig::HALVORN_SODIUM)
 target_include_directories(Halvorn PUBLIC "${HALVORN_UPDATE_SETTINGS_DIR}")
+
+# The embedded pictures, typefaces and notices.
+include(HalvornResources)

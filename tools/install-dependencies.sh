@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    juce-modules-source libpng-dev libjpeg-dev zlib1g-dev
-    libsodium-dev
+    juce-modules-source libpng-dev libjpeg-dev zlib1g-dev libx11-dev
+    libsodium-dev libexpat1-dev rapidjson-dev
+    clang-14 libclang-rt-14-dev libfuzzer-14-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb openssl python3 util-linux xxd iproute2 mount ca-certificates
 )

@@ -1,9 +1,13 @@
 #include "MFRVProcessor.h"
 
 #include "FactoryPresets.h"
+#include "editor/VantelEditor.h"
 #include "engine/EngineTiming.h"
+#include "guards/NumberText.h"
+#include "guards/XmlGuard.h"
 
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -22,6 +26,54 @@ namespace
 
     const juce::String userTagPrefix { "user:" };
     const juce::String programTagPrefix { "program:" };
+
+    /** AudioProcessor::getXmlFromBinary, with the XML guard run on the very text it
+        would hand to JUCE's recursive parser: a damaged or hostile state is ignored. */
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+    {
+        constexpr juce::uint32 magicXmlNumber = 0x21324356;   // copyXmlToBinary's header
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+            return {};
+
+        const auto stringLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+        if (stringLength <= 0)
+            return {};
+
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
+                                                  juce::jmin (sizeInBytes - 8, stringLength));
+
+        return guards::isSafeXml (text) ? juce::parseXML (text) : nullptr;
+    }
+
+    /** A stored "program": a whole number in range, written in plain digits; anything
+        else (a sign, an exponent, a fraction, a number past int) counts as 0. */
+    int storedProgramIndex (const juce::var& stored, int numPrograms)
+    {
+        const auto text = stored.toString();
+
+        if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+            return 0;
+
+        const auto index = text.getIntValue();
+        return index < numPrograms ? index : 0;
+    }
+
+    /** Keeps one child per parameter ID, the last, as JUCE's parameter state sets
+        live, so that no later session or preset file carries two for one ID. */
+    void keepLastParamPerId (juce::ValueTree& tree)
+    {
+        std::set<juce::String> seen;
+
+        for (auto i = tree.getNumChildren(); --i >= 0;)
+        {
+            const auto child = tree.getChild (i);
+
+            if (child.hasProperty (idProperty) && ! seen.insert (child.getProperty (idProperty).toString()).second)
+                tree.removeChild (i, nullptr);
+        }
+    }
 
     bool isPresetProtected (const juce::String& parameterId)
     {
@@ -103,8 +155,7 @@ juce::AudioProcessorParameter* MFRVProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* MFRVProcessor::createEditor()
 {
-    // Until the kit's window is in, hosts get JUCE's generic editor.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VantelEditor (*this);
 }
 
 int MFRVProcessor::getNumPrograms()
@@ -123,13 +174,27 @@ void MFRVProcessor::setCurrentProgram (int index)
         return;
 
     // A program change from a host thread still applies, but is not an undo step.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    const auto fromMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    if (fromMessageThread)
         undoHistory.commit();
 
-    const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
-    currentProgram.store (index);
-    setUserPresetName ({});
-    mfrv::getFactoryPresets()[static_cast<size_t> (index)].applyTo (valueTreeState);
+    {
+        const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+        currentProgram.store (index);
+        setUserPresetName ({});
+        mfrv::getFactoryPresets()[static_cast<size_t> (index)].applyTo (valueTreeState);
+    }
+
+    // Changes made from the window reach the host's program display; a host that
+    // changes the program itself already knows.
+    if (fromMessageThread)
+        announceProgramChange();
+}
+
+void MFRVProcessor::announceProgramChange()
+{
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String MFRVProcessor::getProgramName (int index)
@@ -143,10 +208,14 @@ void MFRVProcessor::resetToDefault()
 {
     undoHistory.commit();
 
-    const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
-    currentProgram.store (0);
-    setUserPresetName ({});
-    mfrv::getFactoryPresets().front().applyTo (valueTreeState);
+    {
+        const mfrv::UndoHistory::ScopedSuppress suppress (undoHistory);
+        currentProgram.store (0);
+        setUserPresetName ({});
+        mfrv::getFactoryPresets().front().applyTo (valueTreeState);
+    }
+
+    announceProgramChange();
 }
 
 juce::String MFRVProcessor::getPresetTag() const
@@ -164,8 +233,8 @@ void MFRVProcessor::setPresetTag (const juce::String& tag)
     else if (tag.startsWith (programTagPrefix))
     {
         setUserPresetName ({});
-        const auto n = tag.fromFirstOccurrenceOf (programTagPrefix, false, false).getIntValue();
-        currentProgram.store (n >= 0 && n < getNumPrograms() ? n : 0);
+        currentProgram.store (storedProgramIndex (tag.fromFirstOccurrenceOf (programTagPrefix, false, false),
+                                                  getNumPrograms()));
     }
 }
 
@@ -245,7 +314,7 @@ void MFRVProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MFRVProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
         return;
@@ -255,11 +324,12 @@ void MFRVProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! stateTree.isValid())
         return;
 
-    const auto storedProgram = static_cast<int> (stateTree.getProperty (programProperty, 0));
+    const auto storedProgram = storedProgramIndex (stateTree.getProperty (programProperty), getNumPrograms());
     stateTree.removeProperty (programProperty, nullptr);
 
     const auto compareTree = stateTree.getChildWithName (compareTag);
     stateTree.removeChild (compareTree, nullptr);
+    keepLastParamPerId (stateTree);
 
     // The tree is replaced outside processorLock (the host hears of every change);
     // meanwhile MIDI learn keeps its hands off the tree and reloads right after.
@@ -267,7 +337,7 @@ void MFRVProcessor::setStateInformation (const void* data, int sizeInBytes)
     replaceParameterTree (stateTree);
     midiLearn.releaseStateWrites();
 
-    currentProgram.store (storedProgram >= 0 && storedProgram < getNumPrograms() ? storedProgram : 0);
+    currentProgram.store (storedProgram);
 
     midiLearn.loadFromState();
     restoreCompareTree (compareTree);
@@ -279,9 +349,11 @@ void MFRVProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void MFRVProcessor::replaceParameterTree (const juce::ValueTree& tree)
 {
-    // A stored value that is not a finite number becomes the parameter's default,
-    // as in the compare slot and preset files (JUCE would pass a NaN through and
-    // push an infinity to the range's end).
+    // Every stored value is read here, as a number limited to its parameter's range,
+    // before JUCE reads it: JUCE's own text-to-number conversion overflows on long
+    // exponents. A value that is not a finite number becomes the parameter's
+    // default, as in the compare slot and preset files (JUCE would pass a NaN
+    // through and push an infinity to the range's end).
     auto cleaned = tree.createCopy();
 
     for (auto child : cleaned)
@@ -289,11 +361,16 @@ void MFRVProcessor::replaceParameterTree (const juce::ValueTree& tree)
         if (! child.hasProperty (valueProperty))
             continue;
 
-        const auto stored = static_cast<float> (child.getProperty (valueProperty));
+        auto* param = valueTreeState.getParameter (child.getProperty (idProperty).toString());
 
-        if (! std::isfinite (stored))
-            if (auto* param = valueTreeState.getParameter (child.getProperty (idProperty).toString()))
-                child.setProperty (valueProperty, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+        if (param == nullptr)
+            continue;
+
+        const auto stored = guards::numberFrom (child.getProperty (valueProperty));
+        const auto& range = param->getNormalisableRange();
+        const auto value = std::isfinite (stored) ? juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), stored)
+                                                  : static_cast<double> (param->convertFrom0to1 (param->getDefaultValue()));
+        child.setProperty (valueProperty, value, nullptr);
     }
 
     valueTreeState.replaceState (cleaned);
@@ -372,7 +449,7 @@ void MFRVProcessor::restoreCompareTree (const juce::ValueTree& compareTree)
 
                 if (child.isValid() && child.hasProperty (slotValueProperty))
                 {
-                    const auto read = static_cast<double> (child.getProperty (slotValueProperty));
+                    const auto read = guards::numberFrom (child.getProperty (slotValueProperty));
 
                     // A value that is not finite would pass the clamp; it gives the default.
                     if (std::isfinite (read))
@@ -471,7 +548,8 @@ bool MFRVProcessor::applyPresetXml (const juce::XmlElement& xml, const juce::Str
     if (! xml.getTagName().equalsIgnoreCase (stateType.toString()))
         return false;
 
-    const auto tree = juce::ValueTree::fromXml (xml);
+    auto tree = juce::ValueTree::fromXml (xml);
+    keepLastParamPerId (tree);
 
     undoHistory.commit();
 
@@ -490,11 +568,13 @@ bool MFRVProcessor::applyPresetXml (const juce::XmlElement& xml, const juce::Str
 
             if (param.isValid() && param.hasProperty (valueProperty))
             {
-                const auto value = param.getProperty (valueProperty).toString().getFloatValue();
+                const auto value = guards::numberFrom (param.getProperty (valueProperty));
+                const auto& range = ranged->getNormalisableRange();
 
                 // A value that is not finite would pass the range limits; it gives the default.
                 if (std::isfinite (value))
-                    target = ranged->convertTo0to1 (value);
+                    target = ranged->convertTo0to1 (static_cast<float> (juce::jlimit (static_cast<double> (range.start),
+                                                                                       static_cast<double> (range.end), value)));
             }
 
             if (std::abs (ranged->getValue() - target) > 1.0e-7f)
@@ -506,9 +586,9 @@ bool MFRVProcessor::applyPresetXml (const juce::XmlElement& xml, const juce::Str
         }
     }
 
-    const auto program = static_cast<int> (tree.getProperty (programProperty, 0));
-    currentProgram.store (program >= 0 && program < getNumPrograms() ? program : 0);
+    currentProgram.store (storedProgramIndex (tree.getProperty (programProperty), getNumPrograms()));
     setUserPresetName (presetName);
+    announceProgramChange();
     return true;
 }
 

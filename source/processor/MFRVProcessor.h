@@ -118,6 +118,8 @@ public:
 
 private:
     static BusesProperties makeBuses();
+    /** Tells the host that the program (or the preset it came from) changed. */
+    void announceProgramChange();
     void replaceParameterTree (const juce::ValueTree& tree);
 
     mfrv::UndoHistory::Snapshot otherSlot;        // guarded by compareLock

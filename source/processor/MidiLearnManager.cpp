@@ -1,5 +1,7 @@
 #include "MidiLearnManager.h"
 
+#include "guards/NumberText.h"
+
 #include <algorithm>
 
 namespace
@@ -10,9 +12,14 @@ namespace
     const juce::Identifier channelProperty { "ch" };
     const juce::Identifier paramProperty { "param" };
 
+    /** Controllers 120 to 127 are the channel-mode messages (All Sound Off, Reset
+        All Controllers, All Notes Off, ...), which hosts send on their own, for
+        example when the transport stops: they are never learned or applied. */
+    constexpr int lastLearnableController = 119;
+
     bool isValidAddress (int controller, int channel) noexcept
     {
-        return controller >= 0 && controller <= 127 && channel >= 1 && channel <= 16;
+        return controller >= 0 && controller <= lastLearnableController && channel >= 1 && channel <= 16;
     }
 } // namespace
 
@@ -44,6 +51,9 @@ void MidiLearnManager::processMidi (const juce::MidiBuffer& midi) noexcept
         const auto channel = (event.data[0] & 0x0f) + 1;
         const auto controller = event.data[1] & 0x7f;
         const auto value = event.data[2] & 0x7f;
+
+        if (controller > lastLearnableController)
+            continue;
 
         if (state == LearnState::learning)
         {
@@ -255,8 +265,8 @@ void MidiLearnManager::loadFromState()
     {
         const auto child = tree.getChild (i);
         Mapping m;
-        m.controller = child.getProperty (ccProperty, -1);
-        m.channel = child.getProperty (channelProperty, -1);
+        m.controller = guards::integerFrom (child.getProperty (ccProperty), -1);
+        m.channel = guards::integerFrom (child.getProperty (channelProperty), -1);
         m.parameterId = child.getProperty (paramProperty, juce::String()).toString();
         mappings.push_back (m);
     }

@@ -1,9 +1,7 @@
 #include "PresetFiles.h"
 
 #include "MFRVProcessor.h"
-
-#include <cstring>
-#include <string>
+#include "guards/XmlGuard.h"
 
 namespace mfrv
 {
@@ -38,67 +36,38 @@ namespace
         return trimmed.endsWith ("/>") && root.getFirstChildElement() == nullptr;
     }
 
-    /** JUCE's XML parser recurses once per nested element and once per entity it
-        expands, so a small file with deep nesting or a self-referring entity would
-        overflow the stack. A preset is two levels deep and declares no entities:
-        refuse such text before it reaches the parser. */
-    bool isSafeToParse (const juce::String& text)
+    /** The longest file name the file system takes: 255 UTF-16 units on Windows,
+        255 bytes of UTF-8 elsewhere. */
+    bool fitsInAFileName (const juce::String& name)
     {
-        constexpr int maxDepth = 32;
+       #if JUCE_WINDOWS
+        return juce::CharPointer_UTF16::getBytesRequiredFor (name.getCharPointer()) / 2 <= 255;
+       #else
+        return name.getNumBytesAsUTF8() <= 255;
+       #endif
+    }
 
-        if (text.containsIgnoreCase ("<!ENTITY"))
-            return false;
+    /** XmlElement::writeTo (File), but the temporary file has a short name of its own:
+        one named after the target would pass the length limit before the target does. */
+    bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
+    {
+        const auto temporary = target.getParentDirectory().getNonexistentChildFile (".halvorn-save", ".tmp", false);
+        juce::TemporaryFile replacement (target, temporary);
 
-        // Every character that matters here is ASCII, so the UTF-8 bytes will do.
-        const auto utf8 = text.toStdString();
-        const auto length = utf8.size();
-
-        const auto skipPast = [&utf8] (size_t from, const char* end)
         {
-            const auto found = utf8.find (end, from);
-            return found == std::string::npos ? utf8.size() : found + std::strlen (end);
-        };
+            juce::FileOutputStream out (replacement.getFile());
 
-        const auto startsWithAt = [&utf8] (size_t at, const char* prefix)
-        {
-            return utf8.compare (at, std::strlen (prefix), prefix) == 0;
-        };
+            if (! out.openedOk())
+                return false;
 
-        int depth = 0;
+            xml.writeTo (out, {});
+            out.flush();
 
-        for (auto i = utf8.find ('<'); i != std::string::npos; i = utf8.find ('<', i))
-        {
-            const auto next = i + 1 < length ? utf8[i + 1] : '\0';
-
-            if (startsWithAt (i, "<!--"))            i = skipPast (i + 4, "-->");
-            else if (startsWithAt (i, "<![CDATA["))  i = skipPast (i + 9, "]]>");
-            else if (next == '?')                    i = skipPast (i + 2, "?>");
-            else if (next == '!')                    i = skipPast (i + 2, ">");
-            else if (next == '/')                    { --depth; i = skipPast (i + 2, ">"); }
-            else
-            {
-                // An opening tag: find its end outside quoted attribute values.
-                char quote = 0;
-                auto end = i + 1;
-
-                for (; end < length; ++end)
-                {
-                    const auto c = utf8[end];
-
-                    if (quote != 0)                    { if (c == quote) quote = 0; }
-                    else if (c == '"' || c == '\'')    quote = c;
-                    else if (c == '>')                 break;
-                }
-
-                if (end >= length || utf8[end - 1] != '/')
-                    if (++depth > maxDepth)
-                        return false;
-
-                i = end;
-            }
+            if (out.getStatus().failed())
+                return false;
         }
 
-        return true;
+        return replacement.overwriteTargetFileWithTemporary();
     }
 
     bool hasUsableParam (const juce::XmlElement& root)
@@ -161,8 +130,9 @@ PresetFileResult readPresetFile (const juce::File& file, std::unique_ptr<juce::X
 
     // Parsed from the loaded text, never from the file: a file-based parser would
     // resolve DOCTYPE and SYSTEM entities relative to the file and read other files.
+    // The guard refuses deep nesting and any DOCTYPE before JUCE's parser recurses.
     const auto text = file.loadFileAsString();
-    auto parsed = isSafeToParse (text) ? juce::parseXML (text) : nullptr;
+    auto parsed = guards::isSafeXml (text) ? juce::parseXML (text) : nullptr;
 
     if (parsed == nullptr || ! endsWithRootClose (text, *parsed))
         return failure (file, name + " is damaged or incomplete, so it was not loaded.");
@@ -218,6 +188,9 @@ PresetFileResult writePresetFile (MFRVProcessor& processor, const juce::File& ch
         return result;
     }
 
+    if (! fitsInAFileName (file.getFileName()))
+        return failure (file, quoted (file) + " is too long for a file name, so it was not saved. Choose a shorter name.");
+
     auto xml = processor.createPresetXml();
 
     if (xml == nullptr)
@@ -235,8 +208,9 @@ PresetFileResult writePresetFile (MFRVProcessor& processor, const juce::File& ch
         return failure (file, "The folder " + folder.getFullPathName() + " could not be created.");
 
     // Written to a temporary file that then replaces the target, so a failed write
-    // never leaves a damaged preset behind.
-    if (! xml->writeTo (file, {}))
+    // never leaves a damaged preset behind. A folder in the way is never replaced,
+    // not even an empty one.
+    if (file.isDirectory() || ! writeReplacing (*xml, file))
         return failure (file, "The preset could not be written to " + file.getFullPathName()
                                   + ". Check that the folder is not read-only.");
 

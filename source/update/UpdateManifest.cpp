@@ -1,6 +1,8 @@
 #include "update/UpdateManifest.h"
 
 #include "update/AddressPolicy.h"
+#include "guards/JsonGuard.h"
+#include "guards/NumberText.h"
 
 namespace tessaly::update
 {
@@ -43,45 +45,12 @@ UpdateManifest manifestError (int code, const juce::String& text)
     return manifest;
 }
 
-bool jsonNestingWithin (const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-
-    for (auto c : text)
-    {
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-
-            continue;
-        }
-
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-
-    return true;
-}
-
 UpdateManifest parseManifest (const juce::String& text, const PublicKey& publicKey)
 {
     const juce::String tag (manifestFormatTag);
 
-    if (! jsonNestingWithin (text, maxManifestNesting))
+    // Only standard JSON within the nesting limit reaches JUCE's recursive parser.
+    if (! guards::isSafeJson (text, maxManifestNesting))
         return manifestError (UpdateManifest::notAnUpdateList, "not a Tessaly update manifest");
 
     const auto envelope = juce::JSON::parse (text);
@@ -119,12 +88,14 @@ UpdateManifest parseManifest (const juce::String& text, const PublicKey& publicK
 
     const auto content = payload.toString();
 
-    if (! jsonNestingWithin (content, maxManifestNesting))
+    if (! guards::isSafeJson (content, maxManifestNesting))
         return manifestError (UpdateManifest::invalidContent, "unknown update list schema");
 
     const auto root = juce::JSON::parse (content);
 
-    if (! isJsonObject (root) || static_cast<int> (root["schema"]) != 1)
+    // Read as an integer (a fraction dropped) without JUCE's conversion, which is
+    // undefined for numbers beyond int.
+    if (! isJsonObject (root) || guards::integerFrom (root["schema"], 0) != 1)
         return manifestError (UpdateManifest::invalidContent, "unknown update list schema");
 
     UpdateManifest manifest;

@@ -16,8 +16,8 @@ namespace tessaly::update
 extern const char* const manifestFormatTag;
 
 /** Deepest nesting of arrays and objects accepted in the envelope or the payload.
-    The reply is checked before it is parsed, so a hostile reply cannot exhaust
-    the parser's stack. */
+    The reply is checked as standard JSON by a parser that does not recurse
+    before JUCE parses it, so a hostile reply cannot exhaust the parser's stack. */
 constexpr int maxManifestNesting = 8;
 
 struct UpdatePlatform
@@ -82,10 +82,6 @@ UpdateManifest manifestError (int code, const juce::String& text);
 /** Verifies the envelope's signature with publicKey and only then reads the
     payload. One bad product or platform rejects the whole list. */
 UpdateManifest parseManifest (const juce::String& text, const PublicKey& publicKey);
-
-/** True when no array or object in the JSON text nests deeper than maxDepth
-    (brackets inside string literals do not count). */
-bool jsonNestingWithin (const juce::String& text, int maxDepth);
 
 /** Chooses what the list offers this product on this platform. */
 UpdateDecision selectUpdate (const std::map<juce::String, UpdateProduct>& products,

@@ -1,6 +1,8 @@
 // Entry point of the hosting tests: points HOME at a fresh temporary folder (the
 // plug-in's settings and presets live under it), starts JUCE without a display,
 // then runs GoogleTest.
+#include "PluginWindow.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -9,6 +11,9 @@
 
 int main (int argc, char** argv)
 {
+    // Before anything opens a display: the window tests open the plug-in's window.
+    halvornhost::initialiseX11ForWindows();
+
     std::string home = "/tmp/halvorn-hosting-home-XXXXXX";
     const bool madeHome = mkdtemp (home.data()) != nullptr;
 

@@ -157,6 +157,17 @@ TEST_F (HostFixture, DamagedOrForeignPluginStateChangesNothing)
     juce::MemoryBlock half (good.getData(), good.getSize() / 2);
     auto zeroCount = bytes ({ 'V', 'C', '2', '!', 0, 0, 0, 0, '<', 'a', '/', '>', 0 });
 
+    // Nesting that overflows JUCE's recursive XML parser, in a well-formed wrapper.
+    const auto deepText = "<MoonfoldSpace>" + juce::String::repeatedString ("<a>", 30000) + "</MoonfoldSpace>";
+    juce::MemoryBlock deep;
+    {
+        juce::MemoryOutputStream out (deep, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) deepText.getNumBytesAsUTF8());
+        out.write (deepText.toRawUTF8(), deepText.getNumBytesAsUTF8());
+        out.writeByte (0);
+    }
+
     const std::pair<const char*, juce::MemoryBlock> blobs[] {
         { "empty", juce::MemoryBlock() },
         { "one byte", bytes ({ 0x21 }) },
@@ -165,6 +176,7 @@ TEST_F (HostFixture, DamagedOrForeignPluginStateChangesNothing)
         { "truncated header", truncatedHeader },
         { "first half of a real state", half },
         { "zero byte count", zeroCount },
+        { "30,000 nested elements", deep },
     };
 
     const auto before = textsOf (host);

@@ -132,7 +132,7 @@ TEST (MidiLearn, MappedControllersMoveTheirParameterOnTheTimer)
 {
     MFRVProcessor p;
     learn (p, "mix", controllers ({ { 2, 21, 0 } }));
-    learn (p, "bypass", controllers ({ { 16, 127, 0 } }));
+    learn (p, "bypass", controllers ({ { 16, 119, 0 } }));   // the last learnable controller
 
     const std::pair<int, float> cases[] = { { 127, 1.0f }, { 0, 0.0f }, { 64, 64.0f / 127.0f } };
 
@@ -143,7 +143,7 @@ TEST (MidiLearn, MappedControllersMoveTheirParameterOnTheTimer)
         EXPECT_FLOAT_EQ (value (p, "mix"), expected) << cc;
     }
 
-    processBlock (p, controllers ({ { 16, 127, 127 } }));
+    processBlock (p, controllers ({ { 16, 119, 127 } }));
     p.midiLearn.timerCallback();
     EXPECT_EQ (p.valueTreeState.getRawParameterValue ("bypass")->load(), 1.0f);
 
@@ -314,4 +314,29 @@ TEST (MidiLearn, TheAudioThreadFeedsTheQueueWhileTheWindowRemaps)
 
     for (auto* param : p.getParameters())
         EXPECT_TRUE (param->getValue() >= 0.0f && param->getValue() <= 1.0f);
+}
+
+TEST (MidiLearn, ChannelModeControllersAreNeverLearnedOrApplied)
+{
+    // 120 to 127 are All Sound Off, Reset All Controllers, ..., All Notes Off, which
+    // hosts send by themselves when the transport stops.
+    for (const auto controller : { 120, 121, 123, 127 })
+    {
+        MFRVProcessor p;
+        p.midiLearn.startLearn();
+        processBlock (p, controllers ({ { 1, controller, 0 }, { 1, 119, 5 } }));
+        p.midiLearn.timerCallback();
+        EXPECT_EQ (p.midiLearn.getLastController(), 119) << controller;
+
+        // A mapping of one of them restored from a session stays inert.
+        const auto xml = juce::parseXML ("<MoonfoldSpace><MIDI_MAPPINGS><MAP cc=\"" + juce::String (controller)
+                                         + "\" ch=\"1\" param=\"mix\"/></MIDI_MAPPINGS></MoonfoldSpace>");
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        processBlock (p, controllers ({ { 1, controller, 0 } }));
+        p.midiLearn.timerCallback();
+        EXPECT_FLOAT_EQ (value (p, "mix"), 0.35f) << controller;
+    }
 }

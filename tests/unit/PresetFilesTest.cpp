@@ -92,6 +92,16 @@ TEST_F (PresetFilesTest, ReaderChecksRunInOrderWithTheirMessages)
         { "deep.halvornpreset", "<MoonfoldSpace>" + juce::String::repeatedString ("<a>", 100000)
                                     + juce::String::repeatedString ("</a>", 100000) + "</MoonfoldSpace>",
           " is damaged or incomplete, so it was not loaded." },
+        // A "/>" inside an instruction or comment is no self-closing tag, and closing
+        // tags hidden in a DOCTYPE do not pay for the elements after it.
+        { "instructions.halvornpreset", "<MoonfoldSpace>" + juce::String::repeatedString ("<a<?/>?>>", 30000) + "</MoonfoldSpace>",
+          " is damaged or incomplete, so it was not loaded." },
+        { "commented.halvornpreset", "<MoonfoldSpace>" + juce::String::repeatedString ("<a<!--/>-->>", 30000) + "</MoonfoldSpace>",
+          " is damaged or incomplete, so it was not loaded." },
+        { "doctype.halvornpreset", "<!DOCTYPE MoonfoldSpace [" + juce::String::repeatedString ("</a>", 1000) + "]>"
+                                       + params (juce::String::repeatedString ("<a>", 1000) + R"(<PARAM id="size" value="0.8"/>)"
+                                                 + juce::String::repeatedString ("</a>", 1000)),
+          " is damaged or incomplete, so it was not loaded." },
     };
 
     for (const auto& c : cases)
@@ -143,7 +153,8 @@ TEST_F (PresetFilesTest, ExternalEntitiesAreNeverResolved)
 
     std::unique_ptr<juce::XmlElement> xml;
     const auto result = mfrv::readPresetFile (file, xml);
-    EXPECT_EQ (result.message, "\"sneaky.halvornpreset\" has no Halvorn settings in it, so it was not loaded.");
+    // A preset has no DOCTYPE: one is refused before any parser could resolve it.
+    EXPECT_EQ (result.message, "\"sneaky.halvornpreset\" is damaged or incomplete, so it was not loaded.");
 
     MFRVProcessor p;
     EXPECT_FALSE (mfrv::loadPresetFile (p, file).ok);
@@ -267,7 +278,7 @@ TEST_F (PresetFilesTest, LoadingAPartialPresetResetsTheRestAndDefendsAgainstBadN
     const auto result = mfrv::loadPresetFile (p, file);
     ASSERT_TRUE (result.ok) << result.message;
 
-    EXPECT_FLOAT_EQ (raw (p, "size"), 0.25f);      // the first PARAM of an ID wins
+    EXPECT_FLOAT_EQ (raw (p, "size"), 0.75f);      // the last PARAM of an ID wins, as in a session
     EXPECT_FLOAT_EQ (raw (p, "mix"), 0.35f);       // not finite: default
     EXPECT_FLOAT_EQ (raw (p, "output"), 0.0f);
     EXPECT_FLOAT_EQ (raw (p, "input"), 24.0f);     // limited to the range
@@ -346,6 +357,15 @@ TEST_F (PresetFilesTest, WriteFailuresSayWhatWentWrong)
     EXPECT_EQ (noWrite.message, "The preset could not be written to " + inTheWay.getFullPathName()
                                     + ". Check that the folder is not read-only.");
 
+    // Nor can an empty one: it stays, and no file takes its place.
+    const auto emptyInTheWay = folder.getChildFile ("Empty.halvornpreset");
+    ASSERT_TRUE (emptyInTheWay.createDirectory());
+    const auto noWriteOverEmpty = mfrv::writePresetFile (p, emptyInTheWay);
+    EXPECT_FALSE (noWriteOverEmpty.ok);
+    EXPECT_EQ (noWriteOverEmpty.message, "The preset could not be written to " + emptyInTheWay.getFullPathName()
+                                             + ". Check that the folder is not read-only.");
+    EXPECT_TRUE (emptyInTheWay.isDirectory());
+
     EXPECT_EQ (mfrv::writePresetFile (p, juce::File()).message, "No file was chosen.");
     EXPECT_EQ (p.getUserPresetName(), "Before");
 
@@ -353,6 +373,42 @@ TEST_F (PresetFilesTest, WriteFailuresSayWhatWentWrong)
     const auto deep = folder.getChildFile ("a/b/Deep");
     EXPECT_TRUE (mfrv::writePresetFile (p, deep).ok);
     EXPECT_TRUE (folder.getChildFile ("a/b/Deep.halvornpreset").existsAsFile());
+}
+
+TEST_F (PresetFilesTest, EveryNameThatFitsCanBeWrittenAndLongerOnesAreNamed)
+{
+    MFRVProcessor p;
+    const auto extensionLength = juce::String (mfrv::presetExtension).length();
+
+    // Up to 255 bytes with the extension: written, read back, no temporary file left.
+    for (const auto length : { 228, 229, 235, 241 })
+    {
+        const auto name = juce::String::repeatedString ("n", length);
+        const auto result = mfrv::writePresetFile (p, folder.getChildFile (name));
+        EXPECT_TRUE (result.ok) << length << ": " << result.message;
+        EXPECT_EQ (result.file.getFileName().length(), length + extensionLength);
+        EXPECT_EQ (p.getUserPresetName(), name);
+
+        std::unique_ptr<juce::XmlElement> xml;
+        EXPECT_TRUE (mfrv::readPresetFile (result.file, xml).ok) << length;
+    }
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 4);
+
+    // One more character does not fit, and the message says so. Letters of two
+    // bytes count twice.
+    p.setUserPresetName ("Before");
+
+    for (const auto& name : { juce::String::repeatedString ("n", 242), juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 121) })
+    {
+        const auto result = mfrv::writePresetFile (p, folder.getChildFile (name));
+        EXPECT_FALSE (result.ok);
+        EXPECT_EQ (result.message, "\"" + name + mfrv::presetExtension
+                                       + "\" is too long for a file name, so it was not saved. Choose a shorter name.");
+    }
+
+    EXPECT_EQ (p.getUserPresetName(), "Before");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 4);
 }
 
 TEST_F (PresetFilesTest, PresetsFolderIsUnderTheUsersDocuments)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -59,6 +61,19 @@ namespace
         juce::MemoryBlock block;
         if (auto xml = juce::parseXML (xmlText))
             juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    }
+
+    /** The binary wrapper around any text, as copyXmlToBinary lays it out. */
+    juce::MemoryBlock binaryText (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        out.flush();
         return block;
     }
 
@@ -211,7 +226,10 @@ TEST (ProcessorSpine, StoredBytesAreJucesBinaryXmlWrapper)
 
 TEST (ProcessorSpine, ProgramOutOfRangeOrMissingGivesProgramZero)
 {
-    for (const auto* attribute : { "program=\"10\"", "program=\"-1\"", "", "program=\"999999\"" })
+    // Anything but a whole number in range counts as 0: no wrapping, no exponent.
+    for (const auto* attribute : { "program=\"10\"", "program=\"-1\"", "", "program=\"999999\"",
+                                   "program=\"4294967298\"", "program=\"1e2\"", "program=\"2.5\"",
+                                   "program=\"2abc\"", "program=\"0x2\"", "program=\" \"" })
     {
         MFRVProcessor p;
         p.currentProgram = p.getNumPrograms() - 1;
@@ -220,6 +238,43 @@ TEST (ProcessorSpine, ProgramOutOfRangeOrMissingGivesProgramZero)
         EXPECT_EQ (p.getCurrentProgram(), 0) << attribute;
         EXPECT_NEAR (getParam (p, "size"), 0.7f, 1e-6f) << attribute;
     }
+}
+
+TEST (ProcessorSpine, AWholeProgramNumberInRangeIsRestored)
+{
+    MFRVProcessor p;
+    const auto state = binaryXml (paramsXml ("MoonfoldSpace", "program=\"2\"", "0.7"));
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (p.getCurrentProgram(), 2);
+}
+
+TEST (ProcessorSpine, DuplicateParametersKeepTheLastEverywhere)
+{
+    // Two PARAM elements for "size": the last sets the sound, and every later save
+    // carries only that one, so a preset made from the session sounds the same.
+    MFRVProcessor p;
+    const auto state = binaryXml (R"(<MoonfoldSpace><PARAM id="size" value="0.2"/><PARAM id="mix" value="0.8"/>)"
+                                  R"(<PARAM id="size" value="0.7"/></MoonfoldSpace>)");
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (getParam (p, "size"), 0.7f, 1e-6f);
+
+    const auto preset = p.createPresetXml();
+    ASSERT_NE (preset, nullptr);
+    int sizes = 0;
+    for (auto* child : preset->getChildIterator())
+        sizes += child->getStringAttribute ("id") == "size" ? 1 : 0;
+    EXPECT_EQ (sizes, 1);
+
+    const auto saved = stateOf (p);
+    const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (savedXml, nullptr);
+    EXPECT_EQ (savedXml->toString().indexOf ("id=\"size\""), savedXml->toString().lastIndexOf ("id=\"size\""));
+
+    // A preset file with duplicates follows the same rule.
+    MFRVProcessor other;
+    const auto duplicated = juce::parseXML (R"(<MoonfoldSpace><PARAM id="size" value="0.9"/><PARAM id="size" value="0.3"/></MoonfoldSpace>)");
+    ASSERT_TRUE (other.applyPresetXml (*duplicated, "Twice"));
+    EXPECT_NEAR (getParam (other, "size"), 0.3f, 1e-6f);
 }
 
 TEST (ProcessorSpine, BadStateBlobsChangeNothing)
@@ -234,12 +289,17 @@ TEST (ProcessorSpine, BadStateBlobsChangeNothing)
         garbage.append ("\x5a\xa5\x00\xff", 4);
     const juce::MemoryBlock plainText ("<MoonfoldSpace/>", 16);
     const auto foreign = binaryXml (paramsXml ("SomethingElse", "", "0.9"));
+    // Deep enough to overflow JUCE's recursive parser; refused before it runs.
+    const auto deep = binaryText ("<MoonfoldSpace>" + juce::String::repeatedString ("<a>", 30000) + "</MoonfoldSpace>");
+    const auto doctype = binaryText ("<!DOCTYPE MoonfoldSpace [<!ENTITY v \"0.9\">]>"
+                                     + paramsXml ("MoonfoldSpace", "", "&v;"));
 
     struct Case { const char* what; const juce::MemoryBlock* blob; };
     const Case cases[] = {
         { "truncated header", &truncatedHeader }, { "zero byte count", &zeroCount },
         { "truncated text", &truncatedText },     { "garbage", &garbage },
         { "plain text", &plainText },             { "foreign root", &foreign },
+        { "deep nesting", &deep },                { "a DOCTYPE", &doctype },
     };
 
     for (const auto& c : cases)
@@ -268,7 +328,10 @@ TEST (ProcessorSpine, RootTagIsComparedIgnoringCase)
 
 TEST (ProcessorSpine, NonFiniteRestoredValuesBecomeDefaults)
 {
-    const std::pair<const char*, float> cases[] = { { "nan", 0.5f }, { "inf", 0.5f }, { "-inf", 0.5f } };
+    // A number beyond double (an exponent JUCE's own reading overflows on) counts as
+    // not finite; one beyond the range but within double is limited to the range.
+    const std::pair<const char*, float> cases[] = { { "nan", 0.5f }, { "inf", 0.5f }, { "-inf", 0.5f },
+                                                    { "0.3e419902395355", 0.5f }, { "1e300", 1.0f }, { "-1e300", 0.0f } };
 
     for (const auto& [bad, expected] : cases)
     {
@@ -354,4 +417,60 @@ TEST (ProcessorSpine, BlocksWithNoSamplesOrNoChannelsAreHarmless)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 100; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
+
+TEST (ProcessorSpine, AHostThreadRestoresAndSavesWhileAudioAndTheWindowRun)
+{
+    // A host may save and restore on a thread of its own while the audio thread
+    // plays and the window edits MIDI learn; the ThreadSanitizer build runs this.
+    MFRVProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    setParam (p, "size", 0.3f);
+    const auto saved = stateOf (p);
+
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
+
+        while (! stop.load())
+        {
+            block.clear();
+            p.processBlock (block, midi);
+        }
+    });
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+            const auto copy = stateOf (p);
+            EXPECT_GT (copy.getSize(), 9u);
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        p.midiLearn.startLearn();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 10), 0);
+        p.midiLearn.processMidi (midi);
+        p.midiLearn.timerCallback();
+        p.midiLearn.assignLearnedController ("mix");
+        p.midiLearn.timerCallback();
+        p.selectCompareSlot (i % 2);
+
+        if (i % 4 == 3)
+            p.midiLearn.clearAllMappings();
+    }
+
+    host.join();
+    stop.store (true);
+    audio.join();
+
+    EXPECT_NEAR (getParam (p, "size"), 0.3f, 1e-6f);
 }

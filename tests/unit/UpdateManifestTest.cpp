@@ -1,5 +1,6 @@
 // The signed update list: signature and envelope checks, payload rules, and the
 // choice of release. Keys are made fresh for each run.
+#include "guards/JsonGuard.h"
 #include "update/BuildSettings.h"
 #include "update/UpdateManifest.h"
 
@@ -150,10 +151,15 @@ TEST_F (UpdateManifestFixture, DeeplyNestedRepliesAreRefusedBeforeParsing)
     const auto deepInEnvelope = R"({"format":"tessaly-update-manifest/1","x":)" + juce::String::repeatedString ("{\"a\":", 100000) + "1";
     expectRejected (deepInEnvelope, 1, "not a Tessaly update manifest");
 
+    // JUCE's parser also takes single-quoted strings: a quote inside one must not
+    // hide the nesting that follows it.
+    const auto hiddenBySingleQuotes = R"({"format":'"',"x":)" + juce::String::repeatedString ("[", 100000);
+    expectRejected (hiddenBySingleQuotes, 1, "not a Tessaly update manifest");
+
     // Brackets inside strings do not count, nor do escaped quotes end a string.
-    EXPECT_TRUE (jsonNestingWithin (R"({"a":"[[[[[[[[[[[[\"[[[[[[[[[["})", 1));
-    EXPECT_TRUE (jsonNestingWithin ("[[[[[[[[]]]]]]]]", 8));
-    EXPECT_FALSE (jsonNestingWithin ("[[[[[[[[[]]]]]]]]]", 8));
+    EXPECT_TRUE (guards::isSafeJson (R"({"a":"[[[[[[[[[[[[\"[[[[[[[[[["})", 1));
+    EXPECT_TRUE (guards::isSafeJson ("[[[[[[[[]]]]]]]]", 8));
+    EXPECT_FALSE (guards::isSafeJson ("[[[[[[[[[]]]]]]]]]", 8));
 
     // A signed payload nested too deep is refused too.
     const auto deepPayload = payloadWith (juce::String::repeatedString ("{\"a\":", 20) + "1" + juce::String::repeatedString ("}", 20));

@@ -1,6 +1,7 @@
 #include "HostCommandLine.h"
 
 #include "AudioFiles.h"
+#include "PluginWindow.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -104,10 +105,13 @@ juce::String getHostUsage()
            "  --output FILE.wav      where the rendered audio goes\n"
            "  --load-state FILE      restore a state saved with --save-state before anything else\n"
            "  --save-state FILE      save the plug-in's state after the run\n"
+           "  --snapshot FILE.png    open the plug-in's window as a host does and save a picture of it\n"
+           "                         (needs an X display, e.g. under xvfb-run)\n"
+           "  --scale S              first resize the window to S times the size it opens at (0.5 to 4)\n"
            "  --help                 show this text\n"
            "\n"
            "Edits are applied in this order: --load-state, --program, then --set and --set-text\n"
-           "in the order given. Exit status: 0 on success, 1 when a step fails, 2 for bad arguments.\n";
+           "in the order given; a render and the snapshot follow them. Exit status: 0 on success, 1 when a step fails, 2 for bad arguments.\n";
 }
 
 ParsedCommandLine parseHostCommandLine (const juce::StringArray& arguments)
@@ -135,7 +139,7 @@ ParsedCommandLine parseHostCommandLine (const juce::StringArray& arguments)
         static const juce::StringArray withValue { "--plugin", "--program", "--set", "--set-text", "--input",
                                                    "--signal", "--seconds", "--tail", "--rate", "--block",
                                                    "--channels", "--bpm", "--bits", "--output",
-                                                   "--save-state", "--load-state" };
+                                                   "--save-state", "--load-state", "--snapshot", "--scale" };
 
         if (! withValue.contains (argument))
             return failure ("Unknown option \"" + argument + "\". Run with --help to see the options.");
@@ -157,6 +161,15 @@ ParsedCommandLine parseHostCommandLine (const juce::StringArray& arguments)
             options.saveState = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (argument == "--load-state")
             options.loadState = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (argument == "--snapshot")
+            options.snapshot = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (argument == "--scale")
+        {
+            if (! readNumber (value, number) || number < 0.5 || number > 4.0)
+                return failure ("--scale needs a factor from 0.5 to 4; \"" + value + "\" is not one.");
+
+            options.scale = number;
+        }
         else if (argument == "--program")
         {
             if (! readWholeNumber (value, whole) || whole < 0)
@@ -256,6 +269,12 @@ ParsedCommandLine parseHostCommandLine (const juce::StringArray& arguments)
 
     if (options.output != juce::File() && ! hasInput && ! options.signal.has_value())
         return failure ("--output needs something to render: add --input FILE.wav or --signal NAME.");
+
+    if (options.scale.has_value() && options.snapshot == juce::File())
+        return failure ("--scale sizes the window for a snapshot: add --snapshot FILE.png.");
+
+    if (options.snapshot != juce::File() && ! options.snapshot.hasFileExtension ("png"))
+        return failure ("--snapshot writes a PNG picture; give a file name ending in .png.");
 
     parsed.ok = true;
     return parsed;
@@ -378,6 +397,37 @@ HostRunResult runHost (const HostOptions& options)
         if (peak > 1.0f && options.bitsPerSample < 32)
             run.output.add ("Note: the audio goes above 0 dBFS and is clipped in a " + juce::String (options.bitsPerSample)
                             + "-bit file; lower the output or use --bits 32.");
+    }
+
+    if (options.snapshot != juce::File())
+    {
+        PluginWindow window (*host.getInstance());
+
+        if (auto opened = window.open(); opened.failed())
+            return fail (opened.getErrorMessage());
+
+        if (options.scale.has_value())
+        {
+            const auto opening = window.getBounds();
+            window.resize (juce::roundToInt (opening.getWidth() * *options.scale),
+                           juce::roundToInt (opening.getHeight() * *options.scale));
+        }
+
+        juce::Image picture;
+
+        if (auto captured = window.capture (picture); captured.failed())
+            return fail (captured.getErrorMessage());
+
+        options.snapshot.deleteFile();
+        juce::FileOutputStream out (options.snapshot);
+        juce::PNGImageFormat png;
+
+        if (! out.openedOk() || ! png.writeImageToStream (picture, out))
+            return fail ("The snapshot could not be written to " + options.snapshot.getFullPathName()
+                         + ". Check that the folder exists and can be written to.");
+
+        run.output.add ("Snapshot of the window (" + juce::String (picture.getWidth()) + " x "
+                        + juce::String (picture.getHeight()) + ") to " + options.snapshot.getFullPathName());
     }
 
     if (options.saveState != juce::File())

@@ -35,6 +35,8 @@ struct HostOptions
     juce::File output;
     juce::File saveState;
     juce::File loadState;
+    juce::File snapshot;             ///< a PNG picture of the plug-in's window
+    std::optional<double> scale;     ///< resize the window to this many times its opening size first
 };
 
 struct ParsedCommandLine

@@ -1,10 +1,14 @@
 // halvorn-host: the offline host's console program.
 #include "HostCommandLine.h"
+#include "PluginWindow.h"
 
 #include <iostream>
 
 int main (int argc, char* argv[])
 {
+    // Before anything opens a display: the plug-in's window may be opened.
+    halvornhost::initialiseX11ForWindows();
+
     juce::StringArray arguments;
 
     for (int i = 1; i < argc; ++i)

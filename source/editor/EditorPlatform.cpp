@@ -1,0 +1,84 @@
+#include "EditorPlatform.h"
+
+#include "WindowSettings.h"
+
+namespace
+{
+   #if JUCE_LINUX || JUCE_BSD
+    /** JUCE opens documents here through "/bin/sh -c" with the target inside quotes,
+        so a quote or "$" in a folder's path would be read by the shell. The desktop's
+        opener is started directly instead, with the target as its one argument. */
+    bool openWithDesktop (const juce::String& target)
+    {
+        juce::ChildProcess opener;
+        return opener.start (juce::StringArray { "xdg-open", target }, 0);
+    }
+   #endif
+
+    class JucePlatform final : public EditorPlatform
+    {
+    public:
+        std::unique_ptr<juce::FileChooser> launchFileChooser (const ChooserRequest& request,
+                                                              std::function<void (const juce::File&)> onChosen) override
+        {
+            auto chooser = std::make_unique<juce::FileChooser> (request.title, request.initialFile, request.filters,
+                                                                true, false, nullptr);
+
+            chooser->launchAsync (request.flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& c)
+            {
+                onChosen (c.getResult());
+            });
+
+            return chooser;
+        }
+
+        juce::Component* showAlert (const AlertRequest& request, juce::Component& associatedWith,
+                                    juce::LookAndFeel* lookAndFeel, std::function<void (int)> onResult) override
+        {
+            auto* alert = new juce::AlertWindow (request.title, request.message,
+                                                 juce::MessageBoxIconType::NoIcon, &associatedWith);
+            alert->setLookAndFeel (lookAndFeel);
+
+            for (const auto& button : request.buttons)
+                alert->addButton (button.text, button.returnValue, button.shortcut1, button.shortcut2);
+
+            alert->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
+            return alert;
+        }
+
+        void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                       std::function<void (int)> onResult) override
+        {
+            menu.showMenuAsync (options, std::move (onResult));
+        }
+
+       #if JUCE_LINUX || JUCE_BSD
+        bool openWebPage (const juce::URL& address) override   { return openWithDesktop (address.toString (true)); }
+        bool openFolder (const juce::File& folder) override    { return openWithDesktop (folder.getFullPathName()); }
+       #else
+        bool openWebPage (const juce::URL& address) override   { return address.launchInDefaultBrowser(); }
+        bool openFolder (const juce::File& folder) override    { return folder.startAsProcess(); }
+       #endif
+        double millisecondCounter() override                   { return juce::Time::getMillisecondCounterHiRes(); }
+        bool isShowing (const juce::Component& window) override { return window.isShowing(); }
+
+        double displayScaleFor (juce::Rectangle<int> screenArea) override
+        {
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenArea))
+                return display->scale;
+
+            return 1.0;
+        }
+
+        juce::Rectangle<int> userAreaFor (juce::Rectangle<int> screenArea) override
+        {
+            return displayUserArea (screenArea);
+        }
+    };
+} // namespace
+
+EditorPlatform& EditorPlatform::getDefault()
+{
+    static JucePlatform platform;
+    return platform;
+}

@@ -1,0 +1,255 @@
+#include "Knob.h"
+
+#include "KitPalette.h"
+
+#include <cmath>
+
+namespace vantelkit
+{
+namespace
+{
+    int dragPixelsForFullRange (int sizeClass)
+    {
+        if (sizeClass == smallKnob)
+            return 160;
+
+        return sizeClass == mediumKnob ? 220 : 260;
+    }
+} // namespace
+
+Knob::Knob (const vantel::FontPair* fontsToUse, int sizeClassToUse, juce::String name, juce::Colour accent)
+    : renderer (sizeClassToUse, accent),
+      nameCaption (name),
+      fonts (fontsToUse),
+      sizeClass (sizeClassToUse)
+{
+    setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    setRotaryParameters (KnobRenderer::startAngle, KnobRenderer::endAngle, true);
+    setMouseDragSensitivity (dragPixelsForFullRange (sizeClass));
+    setVelocityBasedMode (false);
+    setVelocityModeParameters (1.0, 1, 0.0, false);
+    setPopupDisplayEnabled (false, false, nullptr);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setName (name);
+    setTitle (name);
+    setWantsKeyboardFocus (true);
+}
+
+Knob::~Knob() = default;
+
+KnobState Knob::getState() const
+{
+    KnobState state;
+    state.over = isMouseOver() && ! rightClickActive;
+    state.down = isMouseButtonDown() && ! rightClickActive;
+    state.disabled = ! isEnabled();
+    state.focused = hasKeyboardFocus (false) && ! isMouseOver();
+    state.learning = learning;
+    return state;
+}
+
+vantel::TextRunList Knob::captionRuns() const
+{
+    KnobCaptionTexts texts { nameCaption, valueCaption, detailCaption, minCaption, maxCaption };
+
+    if (onValueText)
+        texts.value = onValueText (getValue());
+
+    if (onDetailText)
+        texts.detail = onDetailText (getValue());
+
+    const auto capInk = renderer.glassIsLight ? juce::Colour (0xff15171b) : kitPalette().ink;
+    return layoutKnobCaptions (vantel::fontsOrFallback (fonts), sizeClass, centre, diameter, texts, getState(), renderer.accent, capInk);
+}
+
+void Knob::paint (juce::Graphics& g)
+{
+    paintKnob (g, centre, diameter);
+}
+
+void Knob::paintKnob (juce::Graphics& g, juce::Point<float> knobCentre, float knobDiameter)
+{
+    const auto state = getState();
+    const auto value = (float) valueToProportionOfLength (getValue());
+    renderer.paint (g, knobCentre, knobDiameter, value, state);
+    vantel::drawTextRuns (g, captionRuns());
+}
+
+bool Knob::hitTest (int x, int y)
+{
+    return hitsKnob ({ (float) x, (float) y }, centre, diameter);
+}
+
+bool Knob::hitsKnob (juce::Point<float> point, juce::Point<float> knobCentre, float knobDiameter) const
+{
+    if (textEntry != nullptr && textEntry->isVisible() && textEntry->getBounds().toFloat().contains (point))
+        return true;
+
+    return point.getDistanceFrom (knobCentre) <= knobDiameter / 2.0f + 4.0f;
+}
+
+void Knob::mouseEnter (const juce::MouseEvent& e)
+{
+    juce::Slider::mouseEnter (e);
+    repaint();
+}
+
+void Knob::mouseExit (const juce::MouseEvent& e)
+{
+    juce::Slider::mouseExit (e);
+    repaint();
+}
+
+void Knob::mouseDown (const juce::MouseEvent& e)
+{
+    rightClickActive = e.mods.isRightButtonDown();
+
+    if (rightClickActive)
+    {
+        if (onRightClick)
+            onRightClick();
+
+        return;
+    }
+
+    if (e.mods.isCommandDown() && isEnabled())
+    {
+        showTextEntry();
+        return;
+    }
+
+    juce::Slider::mouseDown (e);
+}
+
+void Knob::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! rightClickActive)
+        juce::Slider::mouseDrag (e);
+}
+
+void Knob::mouseUp (const juce::MouseEvent& e)
+{
+    if (rightClickActive)
+    {
+        rightClickActive = false;
+        repaint();
+        return;
+    }
+
+    juce::Slider::mouseUp (e);
+}
+
+void Knob::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    // The library resets on a double click of any button; only the left one should.
+    if (rightClickActive || e.mods.isRightButtonDown())
+        return;
+
+    juce::Slider::mouseDoubleClick (e);
+}
+
+bool Knob::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey && isEnabled())
+    {
+        showTextEntry();
+        return true;
+    }
+
+    return juce::Slider::keyPressed (key);
+}
+
+void Knob::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void Knob::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
+//==============================================================================
+juce::Rectangle<int> Knob::textEntryArea() const
+{
+    return textEntryAreaAround (centre, diameter);
+}
+
+juce::Rectangle<int> Knob::textEntryAreaAround (juce::Point<float> knobCentre, float knobDiameter) const
+{
+    const auto geo = computeKnobGeometry (knobDiameter, sizeClass);
+    const float width = juce::jmax (1.8f * geo.capRadius, 56.0f);
+    return juce::Rectangle<float> (width, 20.0f).withCentre (knobCentre).getSmallestIntegerContainer();
+}
+
+void Knob::showTextEntry()
+{
+    if (! isEnabled())
+        return;
+
+    if (textEntry == nullptr)
+    {
+        // The field is kept once made and only hidden, so that none of its own
+        // callbacks ever deletes it.
+        textEntry = std::make_unique<juce::TextEditor> ("value");
+        textEntry->setJustification (juce::Justification::centred);
+        textEntry->setSelectAllWhenFocused (true);
+        textEntry->onReturnKey = [this] { finishTextEntry (true); };
+        textEntry->onFocusLost = [this] { finishTextEntry (true); };
+        textEntry->onEscapeKey = [this] { finishTextEntry (false); };
+        addChildComponent (*textEntry);
+    }
+
+    textEntry->setFont (vantel::kitFont (vantel::fontsOrFallback (fonts), true, 13.0f, 0.0f));
+    textEntry->setBounds (textEntryArea());
+    textEntry->setText (getTextFromValue (getValue()), false);
+    textEntry->setVisible (true);
+    textEntry->selectAll();
+
+    if (textEntry->isShowing())
+        textEntry->grabKeyboardFocus();
+}
+
+juce::TextEditor* Knob::getTextEntry() const noexcept
+{
+    return textEntry != nullptr && textEntry->isVisible() ? textEntry.get() : nullptr;
+}
+
+void Knob::finishTextEntry (bool apply)
+{
+    if (getTextEntry() == nullptr)
+        return;
+
+    const auto typed = textEntry->getText();
+    textEntry->setVisible (false);
+
+    if (apply)
+        applyTypedText (typed);
+
+    repaint();
+}
+
+bool Knob::applyTypedText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return false;
+
+    const auto typed = getValueFromText (trimmed);
+
+    if (! std::isfinite (typed))
+        return false;
+
+    const auto before = getValue();
+
+    if (juce::jlimit (getMinimum(), getMaximum(), typed) == before)
+        return false;
+
+    // One gesture around the change, as a drag would make: the host and the undo history see it.
+    const ScopedDragNotification gesture (*this);
+    setValue (typed, juce::sendNotificationSync);
+    return getValue() != before;
+}
+} // namespace vantelkit
