@@ -3,6 +3,8 @@
 // each fault's message, cancelling in each working state and closing the window
 // mid-download, with exactly the expected requests in the service's log.
 #include "update/BuildPlatform.h"
+#include "editor/VantelEditor.h"
+#include "processor/MFRVProcessor.h"
 #include "update/AddressPolicy.h"
 #include "update/BuildSettings.h"
 #include "update/UpdateChecker.h"
@@ -485,4 +487,39 @@ TEST_F (UpdateCheckerServiceTest, WithTheBuildsSettingsACheckAsksTheBuildsAddres
 
     click ("primary");
     EXPECT_EQ (launched.pages, juce::StringArray (homePageUrl()));
+}
+
+TEST_F (UpdateCheckerServiceTest, TheWindowAsksNothingWhenItOpensAndChecksFromItsMenu)
+{
+    if (hostOfUrl (updateListUrl()) != "updates.tessaly.example")
+        GTEST_SKIP() << "the build's update address is not the development one";
+
+    // The window as a host opens it.
+    MFRVProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> opened (processor.createEditor());
+    auto* editor = dynamic_cast<VantelEditor*> (opened.get());
+    ASSERT_NE (editor, nullptr);
+
+    pumpFor (1500);
+    EXPECT_TRUE (takeRequests().isEmpty());
+    EXPECT_EQ (editor->getUpdateChecker().getState(), State::hidden);
+
+    // "Check for updates…" in the preset menu.
+    editor->handlePresetMenuResult (VantelEditor::checkForUpdatesId);
+    auto& updater = editor->getUpdateChecker();
+    EXPECT_EQ (updater.getState(), State::checking);
+    ASSERT_NE (updater.getOverlay(), nullptr);
+    EXPECT_EQ (updater.getOverlay()->getParentComponent(), editor);
+    EXPECT_EQ (updater.getOverlay()->getBounds(), editor->getLocalBounds());
+
+    ASSERT_TRUE (pumpUntil ([&] { return updater.getState() != State::checking; }));
+    EXPECT_EQ (updater.getState(), State::message);
+    EXPECT_EQ (takeRequests(), juce::StringArray ("GET updates.tessaly.example" + listPath + " no-cache"));
+
+    // Closing the window mid-check cancels the job and leaves nothing behind.
+    editor->handlePresetMenuResult (VantelEditor::checkForUpdatesId);
+    EXPECT_EQ (updater.getState(), State::checking);
+    opened.reset();
+    pumpFor (300);
+    EXPECT_LE (takeRequests().size(), 1);
 }
