@@ -17,6 +17,7 @@
 #include "kit/PresetField.h"
 #include "kit/TextRuns.h"
 #include "processor/MFRVProcessor.h"
+#include "update/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -177,6 +178,7 @@ public:
 
     Content& getContent() noexcept                         { return content; }
     tessalynotices::Overlay& getNoticesOverlay() noexcept  { return noticesOverlay; }
+    tessaly::update::UpdateChecker& getUpdateChecker() noexcept  { return updateChecker; }
     juce::PropertiesFile* getSettings() const noexcept     { return settings.get(); }
     const juce::Array<juce::File>& getUserPresetFiles() const noexcept  { return userPresetFiles; }
     const juce::String& getLearnTargetId() const noexcept  { return learnTargetId; }
@@ -273,7 +275,7 @@ private:
     float layerCacheScale = 0.0f;
 
     tessalynotices::Overlay noticesOverlay;
-    // "Check for updates…" is wired to the update checker with its own unit.
+    tessaly::update::UpdateChecker updateChecker { HALVORN_PRODUCT_ID, JucePlugin_VersionString, *this };
 
     // Dialog state.
     std::unique_ptr<juce::FileChooser> fileChooser;

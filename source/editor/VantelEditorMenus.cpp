@@ -130,8 +130,7 @@ juce::PopupMenu VantelEditor::buildPresetMenu (bool withActions)
         menu.addItem (loadPresetId, fromUtf8 ("Load preset\xe2\x80\xa6"));
         menu.addItem (openPresetsFolderId, "Open presets folder");
         menu.addSeparator();
-        // Enabled once the update checker is wired to the window.
-        menu.addItem (checkForUpdatesId, fromUtf8 ("Check for updates\xe2\x80\xa6"), false);
+        menu.addItem (checkForUpdatesId, fromUtf8 ("Check for updates\xe2\x80\xa6"));
     }
 
     return menu;
@@ -178,6 +177,10 @@ void VantelEditor::handlePresetMenuResult (int id)
     else if (id == openPresetsFolderId)
     {
         platform.openFolder (mfrv::getOrCreatePresetsFolder());
+    }
+    else if (id == checkForUpdatesId)
+    {
+        updateChecker.check();
     }
 
     refreshHeader();

@@ -1,6 +1,7 @@
 #include "update/UpdateJobs.h"
 
 #include "update/AddressPolicy.h"
+#include "update/DownloadFiles.h"
 #include "update/Launcher.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -354,15 +355,11 @@ void runDownloadJob (const DownloadRequest& request, JobRunner::Job& job)
         return;
     }
 
-    const auto folderOk = prepareUpdatesFolder();
-
-    if (folderOk)
-        for (const auto& earlier : updatesFolder().findChildFiles (juce::File::findDirectories, false,
-                                                                   request.productKey + "-*"))
-            earlier.deleteRecursively();
+    removeEarlierDownloads (request.productKey);
 
     const auto folder = makeDownloadFolder (request.productKey);
-    const auto target = folder.getChildFile (request.productKey + "-" + versionToString (request.version) + "-Setup.exe");
+    const auto target = folder.getChildFile (installerFileName (request.productKey, request.version,
+                                                                request.platformId, request.platform.url));
 
     if (! folder.isDirectory())
     {
@@ -531,6 +528,10 @@ InstallerStart startVerifiedInstaller (bool verified, const juce::String& instal
         return InstallerStart::verifyFailed;
     }
 
-    return launcher.startInstaller (installer) ? InstallerStart::started : InstallerStart::startFailed;
+    if (! launcher.startInstaller (installer))
+        return InstallerStart::startFailed;
+
+    markInstallerStarted (installer);
+    return InstallerStart::started;
 }
 } // namespace tessaly::update

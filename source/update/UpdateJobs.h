@@ -206,7 +206,8 @@ enum class InstallerStart
 };
 
 /** The last step before an installer runs, after its re-verification: a verified
-    installer goes to the launcher; one that failed has its folder deleted. */
+    installer goes to the launcher (and, once started, is marked so that the next
+    download keeps it for a while); one that failed has its folder deleted. */
 InstallerStart startVerifiedInstaller (bool verified, const juce::String& installerPath,
                                        const juce::String& productKey, Launcher& launcher);
 } // namespace tessaly::update

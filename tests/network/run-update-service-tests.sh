@@ -55,7 +55,10 @@ cleanup()
 }
 trap cleanup EXIT
 
-hosts="updates.halvorn.test downloads.halvorn.test elsewhere.halvorn.test"
+# updates.tessaly.example is the update list's host in the development settings
+# (cmake/DevSettings.cmake), so a check with the build's own settings reaches
+# the service too.
+hosts="updates.halvorn.test downloads.halvorn.test elsewhere.halvorn.test updates.tessaly.example"
 
 # Test CA and server certificate, made fresh for this run.
 cd "$work" || exit 1

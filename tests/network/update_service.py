@@ -2,7 +2,9 @@
 """Local update service for the network tests.
 
 Serves a signed update list and an installer over HTTPS the way the real
-service does, plus fault routes (redirects, error statuses, bodies at and over
+service does, variants of the list (a release that needs a newer system, one
+without an installer for the platform, an installer on a host the list does not
+allow, a signature that does not verify, ...), plus fault routes (redirects, error statuses, bodies at and over
 the size limit, wrong sizes and hashes, early closes and a slow drip). Every
 request is appended to a log (one JSON object per line) before it is answered.
 The process ends by itself after --lifetime seconds.
@@ -44,35 +46,74 @@ def sign(signing_key, message):
             return f.read()
 
 
-def make_list(signing_key, download_host, installer):
+LINUX_INSTALLER_PATH = "/installers/MoonfoldSpaceDemo-1.0.2-Setup.run"
+
+
+def installer_entry(url, installer, min_os="10.0.19041"):
+    return {
+        "url": url,
+        "size": len(installer),
+        "sha256": hashlib.sha256(installer).hexdigest(),
+        "min_os": min_os,
+    }
+
+
+def standard_platforms(download_host, installer, min_os="10.0.19041", path=None):
+    """A Windows entry (the path of the Windows installer) and Linux entries for
+    both architectures (the Linux installer's path), unless path is given."""
+    windows = "https://%s%s" % (download_host, path or INSTALLER_PATH)
+    linux = "https://%s%s" % (download_host, path or LINUX_INSTALLER_PATH)
+    return {
+        "win-x64": installer_entry(windows, installer, min_os),
+        "linux-x64": installer_entry(linux, installer, min_os),
+        "linux-arm64": installer_entry(linux, installer, min_os),
+    }
+
+
+def make_list(signing_key, download_host, installer, platforms=None, page="https://www.halvorn.test/halvorn",
+              signed_payload=None):
+    """The signed list. signed_payload, when given, is what the signature covers
+    instead of the payload (a list whose signature does not verify)."""
+    product = {
+        "name": "Halvorn",
+        "version": "1.0.2",
+        "notes": "A brighter shimmer.",
+        "platforms": platforms if platforms is not None else standard_platforms(download_host, installer),
+    }
+    if page is not None:
+        product["page"] = page
     payload = json.dumps({
         "schema": 1,
         "issued": "2027-01-01T00:00:00Z",
         "allowed_hosts": [download_host],
-        "products": {
-            "MoonfoldSpaceDemo": {
-                "name": "Halvorn",
-                "version": "1.0.2",
-                "notes": "A brighter shimmer.",
-                "page": "https://www.halvorn.test/halvorn",
-                "platforms": {
-                    "win-x64": {
-                        "url": "https://%s%s" % (download_host, INSTALLER_PATH),
-                        "size": len(installer),
-                        "sha256": hashlib.sha256(installer).hexdigest(),
-                        "min_os": "10.0.19041",
-                    }
-                },
-            }
-        },
+        "products": {"MoonfoldSpaceDemo": product},
     }).encode("utf-8")
-    signature = sign(signing_key, FORMAT_TAG.encode("ascii") + b"\n" + payload)
+    signature = sign(signing_key, FORMAT_TAG.encode("ascii") + b"\n" + (signed_payload or payload))
     envelope = {
         "format": FORMAT_TAG,
         "payload": base64.b64encode(payload).decode("ascii"),
         "signature": base64.b64encode(signature).decode("ascii"),
     }
     return json.dumps(envelope).encode("utf-8")
+
+
+def variant_lists(signing_key, download_host, installer):
+    """Lists served under /lists/<name>/updates/manifest.json."""
+    elsewhere = download_host.replace("downloads.", "elsewhere.", 1)
+    platforms = lambda **kw: standard_platforms(download_host, installer, **kw)
+    return {
+        "needs-newer-os": make_list(signing_key, download_host, installer, platforms(min_os="99")),
+        "no-installer": make_list(signing_key, download_host, installer, {
+            "plan9-x64": installer_entry("https://%s%s" % (download_host, INSTALLER_PATH), installer)}),
+        "refused-host": make_list(signing_key, download_host, installer, {
+            key: installer_entry("https://%s%s" % (elsewhere, INSTALLER_PATH), installer)
+            for key in ("win-x64", "linux-x64", "linux-arm64")}),
+        "wrong-hash": make_list(signing_key, download_host, installer, platforms(path="/faults/wrong-hash.exe")),
+        "short": make_list(signing_key, download_host, installer, platforms(path="/faults/short.exe")),
+        "slow": make_list(signing_key, download_host, installer, platforms(path="/faults/slow.exe")),
+        "no-page": make_list(signing_key, download_host, installer, page=None),
+        "bad-signature": make_list(signing_key, download_host, installer, signed_payload=b"{}"),
+    }
 
 
 def padded(body, size):
@@ -87,6 +128,7 @@ class Service:
         self.log_lock = threading.Lock()
         self.installer = random.Random(1729).randbytes(INSTALLER_SIZE)
         self.list = make_list(args.signing_key, args.download_host, self.installer)
+        self.lists = variant_lists(args.signing_key, args.download_host, self.installer)
         wrong = bytearray(self.installer)
         wrong[len(wrong) // 2] ^= 0x01
         self.wrong_hash = bytes(wrong)
@@ -154,6 +196,23 @@ def make_handler(service):
                 pass
             self.close_connection = True
 
+        def drip_list(self, body):
+            """Announces the list and sends it a byte at a time, slowly."""
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            end = time.monotonic() + DRIP_SECONDS
+            position = 0
+            try:
+                while time.monotonic() < end and position < len(body):
+                    self.wfile.write(body[position:position + 1])
+                    self.wfile.flush()
+                    position += 1
+                    time.sleep(0.25)
+            except OSError:
+                pass
+            self.close_connection = True
+
         def do_GET(self):
             service.log(self)
             routes = {
@@ -164,7 +223,9 @@ def make_handler(service):
                 "/faults/at-limit" + LIST_PATH: lambda: self.send_body(padded(service.list, LIST_LIMIT)),
                 "/faults/over-limit" + LIST_PATH: lambda: self.send_body(padded(service.list, LIST_LIMIT + 1)),
                 "/faults/close-early" + LIST_PATH: lambda: self.send_part(service.list, len(service.list) // 2),
+                "/faults/slow-list" + LIST_PATH: lambda: self.drip_list(service.list),
                 INSTALLER_PATH: lambda: self.send_body(service.installer),
+                LINUX_INSTALLER_PATH: lambda: self.send_body(service.installer),
                 "/faults/larger.exe": lambda: self.send_body(service.installer + b"\0"),
                 "/faults/short.exe": lambda: self.send_part(service.installer, 1000000),
                 "/faults/wrong-hash.exe": lambda: self.send_body(service.wrong_hash),
@@ -172,6 +233,8 @@ def make_handler(service):
                 "/faults/404.exe": lambda: self.send_body(b"not here", 404, "text/plain"),
                 "/faults/slow.exe": lambda: self.drip(service.installer),
             }
+            for name, body in service.lists.items():
+                routes["/lists/%s%s" % (name, LIST_PATH)] = (lambda b: lambda: self.send_body(b, content_type="application/json"))(body)
             route = routes.get(self.path)
             if route is None:
                 self.send_body(b"unknown route", 404, "text/plain")

@@ -96,7 +96,7 @@ TEST_F (EditorMenus, PresetMenuGroupsTheFactoryPresetsAndTicksTheCurrentOne)
         { "Save preset\xe2\x80\xa6", 20002, true },
         { "Load preset\xe2\x80\xa6", 20003, true },
         { "Open presets folder", 20004, true },
-        { "Check for updates\xe2\x80\xa6", 20005, false },
+        { "Check for updates\xe2\x80\xa6", 20005, true },
     };
 
     for (const auto& action : actions)
@@ -218,7 +218,6 @@ TEST_F (EditorMenus, PresetMenuActions)
     f.editor->handlePresetMenuResult (0);
     f.editor->handlePresetMenuResult (-1);
     f.editor->handlePresetMenuResult (10003);
-    f.editor->handlePresetMenuResult (VantelEditor::checkForUpdatesId);
     EXPECT_EQ (p.getCurrentProgram(), 2);
     EXPECT_TRUE (platform.alerts.empty());
 }

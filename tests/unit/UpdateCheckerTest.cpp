@@ -1,0 +1,759 @@
+// The update checker's state machine and its dialog without a network: the
+// jobs' results are fed in as the message thread would deliver them, and the
+// dialog is read back (texts, buttons, visibility, layout, keys) and rendered
+// headless into pictures under the build folder.
+#include "support/KitTestSupport.h"
+
+#include "kit/LookAndFeel.h"
+#include "update/DownloadFiles.h"
+#include "update/UpdateChecker.h"
+#include "update/UpdateOverlay.h"
+
+#include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
+
+#include <filesystem>
+
+using namespace tessaly::update;
+using State = UpdateChecker::State;
+
+namespace
+{
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    const juce::String homePage ("https://www.tessaly.example/");
+    const juce::String productPage ("https://www.tessaly.example/halvorn");
+
+    struct LaunchRecord
+    {
+        juce::StringArray installers, pages;
+        bool answer = true;
+    };
+
+    struct RecordingLauncher final : public Launcher
+    {
+        explicit RecordingLauncher (LaunchRecord& r) : record (r) {}
+
+        bool startInstaller (const juce::File& f) override { record.installers.add (f.getFullPathName()); return record.answer; }
+        bool openPage (const juce::String& a) override { record.pages.add (a); return record.answer; }
+
+        LaunchRecord& record;
+    };
+
+    template <typename Predicate>
+    bool pumpUntil (Predicate done, int timeoutMs = 20000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
+        return true;
+    }
+
+    UpdateDecision decisionFor (DecisionResult result, const juce::String& notes = "A brighter shimmer.")
+    {
+        UpdateDecision decision;
+        decision.result = result;
+        decision.currentVersion = { 1, 0, 1 };
+        decision.product.id = "MoonfoldSpaceDemo";
+        decision.product.name = "Halvorn";
+        decision.product.notes = notes;
+        decision.product.page = productPage;
+        decision.product.version = { 1, 0, 2 };
+
+        if (result == DecisionResult::updateAvailable || result == DecisionResult::needsNewerOs)
+        {
+            decision.url = "https://downloads.tessaly.example/MoonfoldSpaceDemo-1.0.2-Setup.exe";
+            decision.size = 45600000;
+            decision.sha256 = juce::String::repeatedString ("ab", 32);
+            decision.minOs = "11";
+        }
+
+        return decision;
+    }
+
+    /** A window with the checker as the editor makes it; the temporary folder
+        (and with it the updates folder) points at a fresh folder. */
+    class UpdateCheckerFixture : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (const char* old = getenv ("TMPDIR"))
+                oldTmp = old;
+
+            tmp = juce::File::createTempFile ("halvorn-checker");
+            tmp.createDirectory();
+            setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
+
+            window.setLookAndFeel (&lookAndFeel);
+            window.setSize (960, 600);
+            makeChecker();
+        }
+
+        void TearDown() override
+        {
+            checker.reset();
+            window.setLookAndFeel (nullptr);
+
+            if (oldTmp.empty())
+                unsetenv ("TMPDIR");
+            else
+                setenv ("TMPDIR", oldTmp.c_str(), 1);
+
+            tmp.deleteRecursively();
+        }
+
+        void makeChecker (const juce::String& version = "1.0.1", VersionNumber hostVersion = std::vector<int> { 10 })
+        {
+            CheckerSettings settings;
+            // Port 1 is refused by the address policy before anything is sent.
+            settings.updateListUrl = "https://127.0.0.1:1/updates/manifest.json";
+            settings.homePage = homePage;
+            settings.platformId = "win-x64";
+            settings.osName = "Windows";
+            settings.hostOsVersion = [hostVersion] { return hostVersion; };
+
+            checker.reset();
+            checker = std::make_unique<UpdateChecker> ("MoonfoldSpace", version, window, settings,
+                                                       std::make_unique<RecordingLauncher> (launched));
+        }
+
+        UpdateChecker::Overlay& overlay()
+        {
+            auto* o = checker->getOverlay();
+            EXPECT_NE (o, nullptr);
+            return *o;
+        }
+
+        template <typename ComponentType = juce::Component>
+        ComponentType& part (const juce::String& id)
+        {
+            auto* found = dynamic_cast<ComponentType*> (overlay().findChildWithID (id));
+            EXPECT_NE (found, nullptr) << id;
+            return *found;
+        }
+
+        juce::String text (const juce::String& id) { return part<juce::Label> (id).getText(); }
+        juce::String buttonText (const juce::String& id) { return part<juce::Button> (id).getButtonText(); }
+        bool visible (const juce::String& id) { return part (id).isVisible(); }
+
+        /** A file with random bytes and the platform entry that matches it. */
+        UpdatePlatform writeInstaller (const juce::File& file, size_t bytes)
+        {
+            file.getParentDirectory().createDirectory();
+            juce::MemoryBlock data (bytes);
+            juce::Random random (7);
+            random.fillBitsRandomly (data.getData(), data.getSize());
+            file.replaceWithData (data.getData(), data.getSize());
+
+            juce::FileInputStream in (file);
+            return { "https://downloads.tessaly.example/i.exe", (juce::int64) bytes, juce::SHA256 (in).toHexString(), {} };
+        }
+
+        /** A checker in state installerReady for the given installer. */
+        void readyWith (const juce::File& installer, const UpdatePlatform& platform)
+        {
+            auto decision = decisionFor (DecisionResult::updateAvailable);
+            decision.url = platform.url;
+            decision.size = platform.size;
+            decision.sha256 = platform.sha256;
+            checker->handleCheckResult (decision, "win-x64", {});
+            checker->onInstallerReady (installer.getFullPathName());
+            ASSERT_EQ (checker->getState(), State::installerReady);
+        }
+
+        bool press (const juce::KeyPress& key) { return overlay().keyPressed (key); }
+
+        static juce::File snapshotFolder()
+        {
+            return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                .getParentDirectory().getChildFile ("update-dialog");
+        }
+
+        void writeSnapshot (const juce::String& name)
+        {
+            const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+            auto file = snapshotFolder().getChildFile (name + ".png");
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+
+        juce::File tmp;
+        std::string oldTmp;
+        // The window's own look-and-feel, which the dialog draws with.
+        vantel::LookAndFeel lookAndFeel { vantel::FontPair (kittest::kitFonts()) };
+        juce::Component window;
+        LaunchRecord launched;
+        std::unique_ptr<UpdateChecker> checker;
+    };
+
+    /** Puts the checker into a state the way its callbacks would. */
+    void driveTo (UpdateChecker& checker, State state, const juce::File& existingFile)
+    {
+        switch (state)
+        {
+            case State::checking:
+                checker.check();
+                break;
+            case State::upToDate:
+                checker.handleCheckResult (decisionFor (DecisionResult::upToDate), "win-x64", {});
+                break;
+            case State::updateAvailable:
+                checker.handleCheckResult (decisionFor (DecisionResult::updateAvailable), "win-x64", {});
+                break;
+            case State::downloading:
+                checker.handleCheckResult (decisionFor (DecisionResult::updateAvailable), "win-x64", {});
+                checker.startDownload();
+                checker.onProgressPosted (12345678);
+                break;
+            case State::verifying:
+                checker.handleCheckResult (decisionFor (DecisionResult::updateAvailable), "win-x64", {});
+                checker.onVerifying();
+                break;
+            case State::installerReady:
+                checker.handleCheckResult (decisionFor (DecisionResult::updateAvailable), "win-x64", {});
+                checker.onInstallerReady (existingFile.getFullPathName());
+                break;
+            case State::installerOpen:
+                checker.handleCheckResult (decisionFor (DecisionResult::updateAvailable), "win-x64", {});
+                checker.openInstaller (true, existingFile.getFullPathName());
+                break;
+            case State::message:
+                checker.onCheckFailed ("the update server answered 500");
+                break;
+            case State::hidden:
+                break;
+        }
+    }
+} // namespace
+
+TEST_F (UpdateCheckerFixture, EachStateShowsItsTextsButtonsAndParts)
+{
+    struct Case
+    {
+        State state;
+        const char* picture;
+        juce::String title, body, primary, secondary;
+        bool notes, bar;
+    };
+
+    const Case cases[] = {
+        { State::checking, "1-checking", "Checking for updates" + ellipsis,
+          "Asking the Tessaly update server for the latest version.", {}, "Cancel", false, false },
+        { State::upToDate, "2-up-to-date", "You're up to date (1.0.1)", "There is no newer version of Halvorn.", "OK", {},
+          false, false },
+        { State::updateAvailable, "3-update-available", "Version 1.0.2 is available", "You have 1.0.1. What's new:",
+          "Download and install", "Later", true, false },
+        { State::downloading, "4-downloading", "Downloading Halvorn 1.0.2" + ellipsis,
+          "You can keep working while it downloads.", {}, "Cancel", false, true },
+        { State::verifying, "5-verifying", "Checking the download" + ellipsis,
+          "Making sure it is exactly the signed release.", {}, {}, false, true },
+        { State::installerReady, "6-installer-ready", "Close your DAW to finish",
+          "The installer opens next. Save your session and quit your DAW (and any other app using Halvorn) before you "
+          "click Install -- a plug-in that is in use cannot be replaced.",
+          "Open the installer", "Later", false, false },
+        { State::installerOpen, "7-installer-open", "The installer is open",
+          "Save your work, close your DAW, then follow the installer's steps. Halvorn 1.0.2 is ready the next time "
+          "you open your DAW.",
+          "OK", {}, false, false },
+        { State::message, "8-message", "Couldn't check for updates",
+          "No answer from the update server (the update server answered 500). Check your internet connection and try "
+          "again, or get the latest version from the download page.",
+          "Open download page", "Close", false, false },
+    };
+
+    const auto installer = tmp.getChildFile ("Halvorn Setup.exe");
+    installer.replaceWithText ("installer");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.picture);
+        makeChecker();
+        driveTo (*checker, c.state, installer);
+        ASSERT_EQ ((int) checker->getState(), (int) c.state);
+
+        EXPECT_TRUE (overlay().isVisible());
+        EXPECT_EQ (overlay().getParentComponent(), &window);
+        EXPECT_EQ (overlay().getBounds(), window.getLocalBounds());
+
+        EXPECT_EQ (text ("title"), c.title);
+        EXPECT_EQ (text ("body"), c.body);
+        EXPECT_EQ (buttonText ("primary"), c.primary);
+        EXPECT_EQ (buttonText ("secondary"), c.secondary);
+        EXPECT_EQ (visible ("primary"), c.primary.isNotEmpty());
+        EXPECT_EQ (visible ("secondary"), c.secondary.isNotEmpty());
+        EXPECT_TRUE (visible ("title"));
+        EXPECT_TRUE (visible ("body"));
+        EXPECT_EQ (visible ("notes"), c.notes);
+        EXPECT_EQ (visible ("bar"), c.bar);
+        EXPECT_EQ (visible ("progressText"), c.bar);
+
+        // Every visible part lies inside the card.
+        for (auto* child : overlay().getChildren())
+        {
+            if (child->isVisible())
+            {
+                EXPECT_TRUE (overlay().getCardBounds().contains (child->getBounds())) << child->getComponentID();
+            }
+        }
+
+        writeSnapshot (c.picture);
+    }
+
+    EXPECT_EQ (launched.installers, juce::StringArray (installer.getFullPathName()));
+}
+
+TEST_F (UpdateCheckerFixture, MessagesOfEachFailure)
+{
+    const auto installer = tmp.getChildFile ("Saved Setup.exe");
+    installer.replaceWithText ("installer");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (UpdateChecker&)> event;
+        juce::String title, text;
+    };
+
+    const Case cases[] = {
+        { "list not fetched", [] (UpdateChecker& c) { c.onCheckFailed ("the reply was too large"); },
+          "Couldn't check for updates",
+          "No answer from the update server (the reply was too large). Check your internet connection and try again, "
+          "or get the latest version from the download page." },
+        { "list rejected", [] (UpdateChecker& c) { c.onManifestRejected ("the update list's signature does not verify"); },
+          "Couldn't check for updates",
+          "The update information could not be verified (the update list's signature does not verify), so nothing was "
+          "downloaded. Please get the latest version from the download page." },
+        { "no installer for the platform",
+          [] (UpdateChecker& c) { c.handleCheckResult (decisionFor (DecisionResult::noInstallerForPlatform), "win-x64", {}); },
+          "Version 1.0.2 is available",
+          "There is no installer for Windows in this update yet. Please get it from the download page." },
+        { "needs a newer system",
+          [] (UpdateChecker& c) { c.handleCheckResult (decisionFor (DecisionResult::needsNewerOs), "win-x64", std::vector<int> { 10 }); },
+          "Version 1.0.2 needs a newer Windows",
+          "It needs Windows 11 or later, and this computer has 10. The version you have keeps working." },
+        { "needs a newer system, host version unknown",
+          [] (UpdateChecker& c) { c.handleCheckResult (decisionFor (DecisionResult::needsNewerOs), "win-x64", {}); },
+          "Version 1.0.2 needs a newer Windows", "It needs Windows 11 or later. The version you have keeps working." },
+        { "download failed", [] (UpdateChecker& c) { c.onDownloadFailed ("the download is larger than the update list says"); },
+          "The download didn't finish",
+          "The update could not be downloaded (the download is larger than the update list says). Nothing was "
+          "installed. Try again, or get the installer from the download page." },
+        { "download refused", [] (UpdateChecker& c) { c.onDownloadRefused(); },
+          "Download refused", "The installer's address is not one we trust." },
+        { "download does not verify", [] (UpdateChecker& c) { c.onVerifyFailed(); },
+          "The download could not be verified",
+          "It did not match the signed update information, so it was deleted and not opened. Try again, or get the "
+          "installer from the download page." },
+        { "installer does not start", [installer] (UpdateChecker& c) { c.openInstaller (true, installer.getFullPathName()); },
+          "The installer didn't open",
+          "Windows would not start the installer. It is saved at " + installer.getFullPathName()
+              + " -- you can open it from there, or get it from the download page." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeChecker();
+        launched.answer = false;
+        c.event (*checker);
+        EXPECT_EQ (checker->getState(), State::message);
+        EXPECT_EQ (text ("title"), c.title);
+        EXPECT_EQ (text ("body"), c.text);
+        EXPECT_EQ (buttonText ("primary"), "Open download page");
+        EXPECT_EQ (buttonText ("secondary"), "Close");
+    }
+
+    // The installer that would not start stays where it is.
+    EXPECT_TRUE (installer.existsAsFile());
+
+    // A build version that does not parse ends the check before it starts.
+    makeChecker ("one");
+    checker->check();
+    EXPECT_EQ (checker->getState(), State::message);
+    EXPECT_FALSE (checker->hasJob());
+    EXPECT_EQ (checker->getErrorTitle(), "Couldn't check for updates");
+    EXPECT_EQ (checker->getErrorMessage(), "This build's version (one) is not a version number.");
+}
+
+TEST_F (UpdateCheckerFixture, ACheckRunsItsJobAndForgetsTheLastResult)
+{
+    driveTo (*checker, State::installerReady, tmp.getChildFile ("x"));
+    checker->dismiss();
+    EXPECT_EQ (checker->getState(), State::hidden);
+    EXPECT_FALSE (overlay().isVisible());
+    // The hidden state keeps what the last check found.
+    EXPECT_EQ (checker->getLatest().name, "Halvorn");
+    EXPECT_TRUE (checker->getInstallerPath().isNotEmpty());
+
+    checker->check();
+    EXPECT_EQ (checker->getState(), State::checking);
+    EXPECT_TRUE (checker->hasJob());
+    EXPECT_TRUE (checker->getLatest().name.isEmpty());
+    EXPECT_TRUE (checker->getInstallerPath().isEmpty());
+
+    // The list's address on port 1 is refused before anything is sent.
+    ASSERT_TRUE (pumpUntil ([&] { return checker->getState() != State::checking; }));
+    EXPECT_EQ (checker->getState(), State::message);
+    EXPECT_EQ (checker->getErrorMessage(),
+               "No answer from the update server (the update address is not https). Check your internet connection "
+               "and try again, or get the latest version from the download page.");
+
+    // "Open download page" with nothing known about the product opens the home page.
+    checker->primaryAction();
+    EXPECT_EQ (launched.pages, juce::StringArray (homePage));
+    EXPECT_EQ (checker->getState(), State::hidden);
+}
+
+TEST_F (UpdateCheckerFixture, DownloadPageIsTheListedPageWhenItIsASafeHttpsAddress)
+{
+    struct Case
+    {
+        juce::String page, opened;
+    };
+
+    const Case cases[] = {
+        { productPage, productPage },
+        { {}, homePage },
+        { "https://www.tessaly.example/$(touch x)", homePage },
+        { "https://www.tessaly.example/a b", homePage },
+    };
+
+    for (const auto& c : cases)
+    {
+        makeChecker();
+        launched.pages.clear();
+        auto decision = decisionFor (DecisionResult::noInstallerForPlatform);
+        decision.product.page = c.page;
+        checker->handleCheckResult (decision, "win-x64", {});
+        ASSERT_EQ (checker->getState(), State::message);
+
+        dynamic_cast<juce::Button&> (part ("primary")).onClick();
+        EXPECT_EQ (launched.pages, juce::StringArray (c.opened)) << c.page;
+        EXPECT_EQ (checker->getState(), State::hidden);
+    }
+}
+
+TEST_F (UpdateCheckerFixture, ARefusedInstallerAddressShowsDownloadingUntilTheRefusalArrives)
+{
+    // The list's hosts are unknown here (no check ran), so the address is refused.
+    driveTo (*checker, State::updateAvailable, {});
+    dynamic_cast<juce::Button&> (part ("primary")).onClick();
+    EXPECT_EQ (checker->getState(), State::downloading);
+
+    ASSERT_TRUE (pumpUntil ([&] { return checker->getState() != State::downloading; }));
+    EXPECT_EQ (checker->getState(), State::message);
+    EXPECT_EQ (checker->getErrorTitle(), "Download refused");
+    EXPECT_FALSE (updatesFolder().exists() && ! updatesFolder().findChildFiles (juce::File::findDirectories, false).isEmpty());
+}
+
+TEST_F (UpdateCheckerFixture, ProgressTextAndBar)
+{
+    driveTo (*checker, State::downloading, {});
+    EXPECT_EQ (text ("progressText"), "12.3 of 45.6 MB");
+
+    auto& bar = part<UpdateChecker::Overlay::Bar> ("bar");
+    EXPECT_NEAR (bar.getValue(), 12345678.0 / 45600000.0, 1e-12);
+    EXPECT_EQ (bar.getText(), "27%");
+
+    checker->onProgressPosted (45600000);
+    EXPECT_EQ (text ("progressText"), "45.6 of 45.6 MB");
+    EXPECT_EQ (bar.getText(), "100%");
+
+    // Verifying: indeterminate, no percentage, no buttons, no way out by key.
+    checker->onVerifying();
+    EXPECT_EQ (bar.getValue(), -1.0);
+    EXPECT_EQ (bar.getText(), "");
+    EXPECT_EQ (text ("progressText"), "Checking size and checksum" + ellipsis);
+    EXPECT_FALSE (visible ("primary"));
+    EXPECT_FALSE (visible ("secondary"));
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (checker->getState(), State::verifying);
+}
+
+TEST_F (UpdateCheckerFixture, EmptyReleaseNotesAndAnUnnamedProduct)
+{
+    auto decision = decisionFor (DecisionResult::updateAvailable, {});
+    decision.product.name = {};
+    checker->handleCheckResult (decision, "win-x64", {});
+    EXPECT_EQ (part<juce::TextEditor> ("notes").getText(), "(No release notes.)");
+    EXPECT_TRUE (part<juce::TextEditor> ("notes").isReadOnly());
+
+    checker->startDownload();
+    EXPECT_EQ (text ("title"), "Downloading this plug-in 1.0.2" + ellipsis);
+
+    checker->dismiss();
+    checker->handleCheckResult (decisionFor (DecisionResult::productNotListed), "win-x64", {});
+    // A product that is not listed comes without a product at all.
+    UpdateDecision notListed;
+    checker->handleCheckResult (notListed, "win-x64", {});
+    EXPECT_EQ (checker->getState(), State::upToDate);
+    EXPECT_EQ (text ("body"), "There is no newer version of this plug-in.");
+}
+
+TEST_F (UpdateCheckerFixture, EscapeClosesEveryStateButVerifyingAndEveryKeyIsTaken)
+{
+    const auto installer = tmp.getChildFile ("Setup.exe");
+    installer.replaceWithText ("installer");
+
+    for (auto state : { State::checking, State::upToDate, State::updateAvailable, State::downloading,
+                        State::installerReady, State::installerOpen, State::message })
+    {
+        makeChecker();
+        driveTo (*checker, state, installer);
+        SCOPED_TRACE ((int) state);
+
+        // Other keys and Escape with a modifier do nothing, but are consumed.
+        EXPECT_TRUE (press (juce::KeyPress ('a')));
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
+        for (auto modifier : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier })
+            EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys (modifier), 0)));
+        EXPECT_EQ ((int) checker->getState(), (int) state);
+
+        // Escape typed into the notes box is passed on to the dialog.
+        if (state == State::updateAvailable)
+        {
+            EXPECT_FALSE (part<juce::TextEditor> ("notes").keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        }
+
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_EQ (checker->getState(), State::hidden);
+        EXPECT_FALSE (overlay().isVisible());
+        EXPECT_FALSE (checker->hasJob()); // checking and downloading cancel their job
+    }
+}
+
+TEST_F (UpdateCheckerFixture, TheDialogTakesClicksOverTheWholeWindow)
+{
+    juce::TextButton underneath ("Underneath");
+    window.setVisible (true);
+    window.addAndMakeVisible (underneath);
+    underneath.setBounds (window.getLocalBounds());
+
+    driveTo (*checker, State::upToDate, {});
+    EXPECT_EQ (window.getIndexOfChildComponent (&overlay()), window.getNumChildComponents() - 1);
+
+    for (auto point : { juce::Point<int> (2, 2), juce::Point<int> (480, 300), juce::Point<int> (950, 590) })
+    {
+        auto* hit = window.getComponentAt (point);
+        EXPECT_TRUE (hit == &overlay() || overlay().isParentOf (hit)) << point.toString();
+    }
+
+    checker->dismiss();
+    EXPECT_EQ (window.getComponentAt (juce::Point<int> (480, 300)), &underneath);
+    window.removeChildComponent (&underneath);
+}
+
+TEST_F (UpdateCheckerFixture, TheCardFollowsTheWindowsSize)
+{
+    driveTo (*checker, State::updateAvailable, {});
+    auto card = overlay().getCardBounds();
+    EXPECT_EQ (card.getWidth(), 460);
+    EXPECT_EQ (card.getCentre().x, 480);
+    EXPECT_NEAR (card.getCentre().y, 300, 1);
+
+    const auto& notes = part ("notes");
+    EXPECT_GE (notes.getHeight(), 48);
+    EXPECT_LE (notes.getHeight(), 140);
+
+    // The window resized while the dialog shows: it still covers the window and the card is centred again.
+    window.setSize (400, 300);
+    EXPECT_EQ (overlay().getBounds(), window.getLocalBounds());
+    card = overlay().getCardBounds();
+    EXPECT_EQ (card.getWidth(), 400 - 32);
+    EXPECT_EQ (card.getCentre().x, 200);
+    writeSnapshot ("3-update-available-400x300");
+
+    // So low that the content does not fit: the card is clipped to H - 32, the notes keep 48.
+    window.setSize (400, 200);
+    card = overlay().getCardBounds();
+    EXPECT_EQ (card.getHeight(), 200 - 32);
+    EXPECT_EQ (card.getY(), 16);
+    EXPECT_EQ (notes.getHeight(), 48);
+
+    // A window smaller than the margins leaves an empty card and nothing out of place.
+    window.setSize (20, 20);
+    card = overlay().getCardBounds();
+    EXPECT_TRUE (card.isEmpty());
+    EXPECT_GE (card.getWidth(), 0);
+    EXPECT_GE (card.getHeight(), 0);
+    writeSnapshot ("3-update-available-20x20");
+
+    // Only the secondary button: it stands 10 in from the card's inner right edge.
+    window.setSize (960, 600);
+    makeChecker();
+    driveTo (*checker, State::checking, {});
+    card = overlay().getCardBounds();
+    const auto& cancel = part ("secondary");
+    EXPECT_EQ (cancel.getRight(), card.getRight() - 22 - 10);
+    EXPECT_EQ (cancel.getBottom(), card.getBottom() - 22);
+    EXPECT_EQ (cancel.getHeight(), 34);
+    EXPECT_GE (cancel.getWidth(), 96);
+
+    // Both buttons: the primary at the right end, the secondary 10 to its left.
+    makeChecker();
+    driveTo (*checker, State::updateAvailable, {});
+    card = overlay().getCardBounds();
+    const auto& primary = part ("primary");
+    const auto& later = part ("secondary");
+    EXPECT_EQ (primary.getRight(), card.getRight() - 22);
+    EXPECT_EQ (later.getRight(), primary.getX() - 10);
+}
+
+TEST_F (UpdateCheckerFixture, TheInstallerIsCheckedAgainThenHandedToTheLauncher)
+{
+    const auto folder = makeDownloadFolder ("MoonfoldSpaceDemo");
+    const auto installer = folder.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.exe");
+    const auto platform = writeInstaller (installer, 200000);
+    readyWith (installer, platform);
+
+    dynamic_cast<juce::Button&> (part ("primary")).onClick(); // "Open the installer"
+    EXPECT_EQ (checker->getState(), State::verifying);
+    ASSERT_TRUE (pumpUntil ([&] { return checker->getState() != State::verifying; }));
+    EXPECT_EQ (checker->getState(), State::installerOpen);
+    EXPECT_EQ (launched.installers, juce::StringArray (installer.getFullPathName()));
+    EXPECT_TRUE (holdsRecentlyStartedInstaller (folder, juce::Time::getCurrentTime()));
+
+    // A file changed since its download is deleted with its folder and not started.
+    makeChecker();
+    launched.installers.clear();
+    const auto otherFolder = makeDownloadFolder ("MoonfoldSpaceDemo");
+    const auto tampered = otherFolder.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.exe");
+    const auto tamperedPlatform = writeInstaller (tampered, 200000);
+    readyWith (tampered, tamperedPlatform);
+    tampered.appendText ("!");
+
+    checker->primaryAction();
+    ASSERT_TRUE (pumpUntil ([&] { return checker->getState() != State::verifying; }));
+    EXPECT_EQ (checker->getState(), State::message);
+    EXPECT_EQ (checker->getErrorTitle(), "The download could not be verified");
+    EXPECT_TRUE (checker->getInstallerPath().isEmpty());
+    EXPECT_FALSE (otherFolder.exists());
+    EXPECT_TRUE (launched.installers.isEmpty());
+}
+
+TEST_F (UpdateCheckerFixture, VerifyingEndsOnlyWithItsJobOrTheWindow)
+{
+    // A large installer, so that checking it takes a while.
+    const auto folder = makeDownloadFolder ("MoonfoldSpaceDemo");
+    const auto installer = folder.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.exe");
+    installer.create();
+    std::filesystem::resize_file (installer.getFullPathName().toStdString(), 1500000000);
+    UpdatePlatform platform { "https://downloads.tessaly.example/i.exe", installer.getSize(),
+                              juce::String::repeatedString ("0", 64), {} };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        makeChecker();
+        readyWith (installer, platform);
+        checker->primaryAction();
+        ASSERT_EQ (checker->getState(), State::verifying);
+        EXPECT_TRUE (checker->hasJob());
+
+        if (round == 0)
+        {
+            // The dialog offers no way out, but dismissing (as the window does) cancels the check.
+            checker->dismiss();
+            EXPECT_EQ (checker->getState(), State::hidden);
+            EXPECT_FALSE (checker->hasJob());
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+            EXPECT_EQ (checker->getState(), State::hidden);
+        }
+        else
+        {
+            // Closing the window.
+            checker.reset();
+            EXPECT_EQ (window.getNumChildComponents(), 0);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        }
+
+        // A cancelled check neither deletes nor starts the installer.
+        EXPECT_TRUE (installer.existsAsFile());
+        EXPECT_TRUE (launched.installers.isEmpty());
+    }
+}
+
+TEST_F (UpdateCheckerFixture, ButtonsOfEachStateLeadWhereTheyShould)
+{
+    const auto installer = tmp.getChildFile ("Setup.exe");
+    installer.replaceWithText ("installer");
+
+    struct Case
+    {
+        State from;
+        const char* button;
+        State to;
+        bool jobRunning;
+    };
+
+    const Case cases[] = {
+        { State::checking, "secondary", State::hidden, false },
+        { State::upToDate, "primary", State::hidden, false },
+        { State::updateAvailable, "primary", State::downloading, true },
+        { State::updateAvailable, "secondary", State::hidden, false },
+        { State::downloading, "secondary", State::hidden, false },
+        { State::installerReady, "primary", State::verifying, true },
+        { State::installerReady, "secondary", State::hidden, false },
+        { State::installerOpen, "primary", State::hidden, false },
+        { State::message, "primary", State::hidden, false },
+        { State::message, "secondary", State::hidden, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.from) + " " + c.button);
+        makeChecker();
+        driveTo (*checker, c.from, installer);
+        launched.pages.clear();
+
+        auto& button = part<juce::Button> (c.button);
+        ASSERT_TRUE (button.isVisible());
+        button.onClick();
+        EXPECT_EQ ((int) checker->getState(), (int) c.to);
+        EXPECT_EQ (checker->hasJob(), c.jobRunning);
+        EXPECT_EQ (overlay().isVisible(), c.to != State::hidden);
+        EXPECT_EQ (launched.pages.size(), c.from == State::message && juce::String (c.button) == "primary" ? 1 : 0);
+    }
+}
+
+TEST_F (UpdateCheckerFixture, CheckStartsFromEveryRestingStateAndNeverRestartsWork)
+{
+    const auto installer = tmp.getChildFile ("Setup.exe");
+    installer.replaceWithText ("installer");
+
+    for (auto from : { State::hidden, State::upToDate, State::updateAvailable, State::installerReady,
+                       State::installerOpen, State::message })
+    {
+        SCOPED_TRACE ((int) from);
+        makeChecker();
+        driveTo (*checker, from, installer);
+        checker->check();
+        EXPECT_EQ (checker->getState(), State::checking);
+        EXPECT_TRUE (checker->hasJob());
+        EXPECT_TRUE (overlay().isVisible());
+    }
+
+    // While checking, downloading or verifying, check only brings the dialog back.
+    for (auto working : { State::checking, State::downloading, State::verifying })
+    {
+        SCOPED_TRACE ((int) working);
+        makeChecker();
+        driveTo (*checker, working, installer);
+        const auto hadJob = checker->hasJob();
+        overlay().setVisible (false);
+
+        checker->check();
+        EXPECT_EQ ((int) checker->getState(), (int) working);
+        EXPECT_EQ (checker->hasJob(), hadJob);
+        EXPECT_TRUE (overlay().isVisible());
+    }
+}
