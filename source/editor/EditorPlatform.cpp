@@ -1,20 +1,10 @@
 #include "EditorPlatform.h"
 
 #include "WindowSettings.h"
+#include "update/Launcher.h"
 
 namespace
 {
-   #if JUCE_LINUX || JUCE_BSD
-    /** JUCE opens documents here through "/bin/sh -c" with the target inside quotes,
-        so a quote or "$" in a folder's path would be read by the shell. The desktop's
-        opener is started directly instead, with the target as its one argument. */
-    bool openWithDesktop (const juce::String& target)
-    {
-        juce::ChildProcess opener;
-        return opener.start (juce::StringArray { "xdg-open", target }, 0);
-    }
-   #endif
-
     class JucePlatform final : public EditorPlatform
     {
     public:
@@ -53,8 +43,12 @@ namespace
         }
 
        #if JUCE_LINUX || JUCE_BSD
-        bool openWebPage (const juce::URL& address) override   { return openWithDesktop (address.toString (true)); }
-        bool openFolder (const juce::File& folder) override    { return openWithDesktop (folder.getFullPathName()); }
+        // JUCE opens documents here through "/bin/sh -c" with the target inside
+        // quotes, so a quote or "$" in a folder's path would be read by the shell.
+        // The desktop's opener is started directly instead, with the target as its
+        // one argument, the same way the update checker opens its pages.
+        bool openWebPage (const juce::URL& address) override   { return desktop.openPage (address.toString (true)); }
+        bool openFolder (const juce::File& folder) override    { return desktop.openWithDesktop (folder.getFullPathName()); }
        #else
         bool openWebPage (const juce::URL& address) override   { return address.launchInDefaultBrowser(); }
         bool openFolder (const juce::File& folder) override    { return folder.startAsProcess(); }
@@ -74,6 +68,9 @@ namespace
         {
             return displayUserArea (screenArea);
         }
+
+    private:
+        tessaly::update::SystemLauncher desktop;
     };
 } // namespace
 

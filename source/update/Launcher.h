@@ -36,8 +36,11 @@ public:
     bool startInstaller (const juce::File& installer) override;
     bool openPage (const juce::String& address) override;
 
-private:
+    /** Hands a file, folder or address to the desktop's opener as its one
+        argument (Linux; false elsewhere, where JUCE's own calls are safe). */
     bool openWithDesktop (const juce::String& target);
+
+private:
     void collectFinishedChildren();
 
     std::vector<int> children;
