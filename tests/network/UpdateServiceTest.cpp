@@ -7,6 +7,8 @@
 #include "update/Launcher.h"
 #include "update/UpdateJobs.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -76,17 +78,7 @@ namespace
     template <typename Predicate>
     bool pumpUntil (Predicate done, int timeoutMs = 30000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
+        return testsupport::pumpUntil (done, timeoutMs);
     }
 
     class UpdateServiceTest : public ::testing::Test

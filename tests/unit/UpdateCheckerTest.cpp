@@ -3,6 +3,7 @@
 // dialog is read back (texts, buttons, visibility, layout, keys) and rendered
 // headless into pictures under the build folder.
 #include "support/KitTestSupport.h"
+#include "support/MessagePump.h"
 
 #include "kit/LookAndFeel.h"
 #include "update/DownloadFiles.h"
@@ -43,17 +44,7 @@ namespace
     template <typename Predicate>
     bool pumpUntil (Predicate done, int timeoutMs = 20000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
+        return testsupport::pumpUntil (done, timeoutMs);
     }
 
     UpdateDecision decisionFor (DecisionResult result, const juce::String& notes = "A brighter shimmer.")

@@ -3,6 +3,8 @@
 #include "update/Launcher.h"
 #include "update/UpdateJobs.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
@@ -47,17 +49,7 @@ namespace
     template <typename Predicate>
     bool pumpUntil (Predicate done, int timeoutMs = 10000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            pumpMessagesFor (5);
-        }
-
-        return true;
+        return testsupport::pumpUntil (done, timeoutMs);
     }
 
     UpdatePlatform platformFor (const juce::File& file)
