@@ -4,6 +4,7 @@
 #include "update/UpdateJobs.h"
 
 #include "support/MessagePump.h"
+#include "support/TemporaryTmpdir.h"
 
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -67,26 +68,6 @@ namespace
     class UpdateJobsFixture : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            if (const char* old = getenv ("TMPDIR"))
-                oldTmp = old;
-
-            tmp = juce::File::createTempFile ("halvorn-jobs");
-            tmp.createDirectory();
-            setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
-        }
-
-        void TearDown() override
-        {
-            if (oldTmp.empty())
-                unsetenv ("TMPDIR");
-            else
-                setenv ("TMPDIR", oldTmp.c_str(), 1);
-
-            tmp.deleteRecursively();
-        }
-
         juce::File writeFile (const juce::File& file, size_t bytes)
         {
             file.getParentDirectory().createDirectory();
@@ -97,8 +78,8 @@ namespace
             return file;
         }
 
-        juce::File tmp;
-        std::string oldTmp;
+        testsupport::TemporaryTmpdir tmpdir { "halvorn-jobs" };
+        const juce::File tmp = tmpdir.folder;
     };
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "update/Launcher.h"
 #include "update/UpdateJobs.h"
 
+#include "support/TemporaryTmpdir.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -23,26 +25,13 @@ namespace
     protected:
         void SetUp() override
         {
-            if (const char* old = getenv ("TMPDIR"))
-                oldTmp = old;
-
             if (const char* old = getenv ("PATH"))
                 oldPath = old;
-
-            tmp = juce::File::createTempFile ("halvorn-launcher");
-            tmp.createDirectory();
-            setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
         }
 
         void TearDown() override
         {
-            if (oldTmp.empty())
-                unsetenv ("TMPDIR");
-            else
-                setenv ("TMPDIR", oldTmp.c_str(), 1);
-
             setenv ("PATH", oldPath.c_str(), 1);
-            tmp.deleteRecursively();
         }
 
         static juce::File writeFile (const juce::File& file, const juce::String& text, mode_t mode)
@@ -80,8 +69,9 @@ namespace
             return lines;
         }
 
-        juce::File tmp;
-        std::string oldTmp, oldPath;
+        testsupport::TemporaryTmpdir tmpdir { "halvorn-launcher" };
+        const juce::File tmp = tmpdir.folder;
+        std::string oldPath;
     };
 } // namespace
 
