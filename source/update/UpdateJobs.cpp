@@ -254,6 +254,11 @@ FetchResult JobRunner::Job::downloadToFile (const juce::String& url, const juce:
     }
 
     out.flush();
+
+    // The last piece may only reach the disk here, so a full disk shows up now.
+    if (result.error.isEmpty() && out.getStatus().failed())
+        result.error = "could not write the download (is the disk full?)";
+
     closeStream();
 
     if (cancelled.load())
