@@ -25,7 +25,7 @@ protected:
     double wheelClockMs() const override  { return nowMs; }
 };
 
-struct KnobSpec
+struct KnobSetup
 {
     const char* parameterId;
     const char* label;
@@ -34,21 +34,21 @@ struct KnobSpec
     juce::Point<float> centre;
 };
 
-const KnobSpec sizeSpec { "size", "Size", 0, 156.0f, { 168.0f, 300.0f } };
-const KnobSpec driftSpec { "drift", "Drift", 1, 68.0f, { 168.0f, 478.0f } };
-const KnobSpec mixSpec { "mix", "Mix", 2, 22.0f, { 133.0f, 572.0f } };
+const KnobSetup sizeKnobSetup { "size", "Size", 0, 156.0f, { 168.0f, 300.0f } };
+const KnobSetup driftKnobSetup { "drift", "Drift", 1, 68.0f, { 168.0f, 478.0f } };
+const KnobSetup mixKnobSetup { "mix", "Mix", 2, 22.0f, { 133.0f, 572.0f } };
 
 /** A knob made and attached the way the window makes its knobs. */
 class AttachedKnob
 {
 public:
-    explicit AttachedKnob (const KnobSpec& spec, bool withUndoHistory = true)
-        : parameter (*processor.valueTreeState.getParameter (spec.parameterId))
+    explicit AttachedKnob (const KnobSetup& setup, bool withUndoHistory = true)
+        : parameter (*processor.valueTreeState.getParameter (setup.parameterId))
     {
-        knob = std::make_unique<ClockedKnob> (&knobtests::kitFonts(), spec.kind, juce::String (spec.label).toUpperCase(),
-                                              vantel::palette().accent, spec.label, spec.kind, spec.diameter,
+        knob = std::make_unique<ClockedKnob> (&knobtests::kitFonts(), setup.kind, juce::String (setup.label).toUpperCase(),
+                                              vantel::palette().accent, setup.label, setup.kind, setup.diameter,
                                               &knobtests::kitFonts());
-        knob->placeAt (spec.centre);
+        knob->placeAt (setup.centre);
 
         if (withUndoHistory)
             knob->undoHistory = &processor.undoHistory;
@@ -111,57 +111,57 @@ const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
 //==============================================================================
 TEST (KitKnob, PlacesItselfAroundItsCentre)
 {
-    const struct { KnobSpec spec; juce::Rectangle<int> bounds; } cases[] {
-        { sizeSpec, { 50, 194, 236, 230 } },
-        { driftSpec, { 94, 421, 148, 113 } },
-        { mixSpec, { 102, 546, 62, 52 } },
+    const struct { KnobSetup setup; juce::Rectangle<int> bounds; } cases[] {
+        { sizeKnobSetup, { 50, 194, 236, 230 } },
+        { driftKnobSetup, { 94, 421, 148, 113 } },
+        { mixKnobSetup, { 102, 546, 62, 52 } },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.spec.label);
-        AttachedKnob k (c.spec);
+        SCOPED_TRACE (c.setup.label);
+        AttachedKnob k (c.setup);
         EXPECT_EQ (k.knob->getBounds(), c.bounds);
-        EXPECT_EQ (k.knob->centre, c.spec.centre - c.bounds.getPosition().toFloat());
+        EXPECT_EQ (k.knob->centre, c.setup.centre - c.bounds.getPosition().toFloat());
     }
 
-    AttachedKnob size (sizeSpec);
+    AttachedKnob size (sizeKnobSetup);
     EXPECT_EQ (size.knob->vantelkit::Knob::centre, size.knob->centre);
     EXPECT_FLOAT_EQ (size.knob->vantelkit::Knob::diameter, 156.0f);
 
-    AttachedKnob mix (mixSpec);
+    AttachedKnob mix (mixKnobSetup);
     EXPECT_EQ (mix.knob->vantelkit::Knob::centre, juce::Point<float>()) << "a small knob leaves the base's centre alone";
     EXPECT_FLOAT_EQ (mix.knob->vantelkit::Knob::diameter, 160.0f);
 }
 
 TEST (KitKnob, HitsItsCircleWithFourUnitsToSpareAndNothingElse)
 {
-    const struct { KnobSpec spec; juce::Point<float> offset; bool hits; } cases[] {
-        { sizeSpec, { 81.0f, 0.0f }, true },       // 3 units outside the circle
-        { sizeSpec, { 0.0f, -81.9f }, true },
-        { sizeSpec, { 83.0f, 0.0f }, false },
-        { sizeSpec, { 58.0f, 58.0f }, false },     // towards the bounds' corner, past the circle
-        { driftSpec, { -37.0f, 0.0f }, true },
-        { driftSpec, { 0.0f, 39.0f }, false },
-        { mixSpec, { 14.0f, 0.0f }, true },
-        { mixSpec, { 0.0f, -16.0f }, false },
+    const struct { KnobSetup setup; juce::Point<float> offset; bool hits; } cases[] {
+        { sizeKnobSetup, { 81.0f, 0.0f }, true },       // 3 units outside the circle
+        { sizeKnobSetup, { 0.0f, -81.9f }, true },
+        { sizeKnobSetup, { 83.0f, 0.0f }, false },
+        { sizeKnobSetup, { 58.0f, 58.0f }, false },     // towards the bounds' corner, past the circle
+        { driftKnobSetup, { -37.0f, 0.0f }, true },
+        { driftKnobSetup, { 0.0f, 39.0f }, false },
+        { mixKnobSetup, { 14.0f, 0.0f }, true },
+        { mixKnobSetup, { 0.0f, -16.0f }, false },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.spec.label << " at " << c.offset.toString());
-        AttachedKnob k (c.spec);
+        SCOPED_TRACE (testing::Message() << c.setup.label << " at " << c.offset.toString());
+        AttachedKnob k (c.setup);
         const auto p = k.centre() + c.offset;
         EXPECT_EQ (k.knob->hitTest (juce::roundToInt (p.x), juce::roundToInt (p.y)), c.hits);
     }
 
     // Corners of the bounds pass through; for the small knob the corner is where the base's
     // untouched centre lies, so this also shows the base's circle is never used.
-    for (const auto& spec : { sizeSpec, mixSpec })
+    for (const auto& setup : { sizeKnobSetup, mixKnobSetup })
     {
-        AttachedKnob k (spec);
-        EXPECT_FALSE (k.knob->hitTest (0, 0)) << spec.label;
-        EXPECT_FALSE (k.knob->hitTest (k.knob->getWidth() - 1, k.knob->getHeight() - 1)) << spec.label;
+        AttachedKnob k (setup);
+        EXPECT_FALSE (k.knob->hitTest (0, 0)) << setup.label;
+        EXPECT_FALSE (k.knob->hitTest (k.knob->getWidth() - 1, k.knob->getHeight() - 1)) << setup.label;
     }
 }
 
@@ -170,20 +170,20 @@ TEST (KitKnob, DragMovesTheValueByTheClassSensitivityWithoutVelocity)
     const auto shiftCtrl = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier
                                                | juce::ModifierKeys::ctrlModifier);
 
-    const struct { const char* name; KnobSpec spec; juce::Point<float> offset; juce::ModifierKeys mods; float expected; } cases[] {
-        { "large, right", sizeSpec, { 26.0f, 0.0f }, left, 0.6f },     // 260 units for the whole range
-        { "large, up", sizeSpec, { 0.0f, -26.0f }, left, 0.6f },
-        { "large, left and down", sizeSpec, { -13.0f, 13.0f }, left, 0.4f },
-        { "large, modifiers held", sizeSpec, { 26.0f, 0.0f }, shiftCtrl, 0.6f },
-        { "medium", driftSpec, { 22.0f, 0.0f }, left, 0.6f },          // 220
-        { "small", mixSpec, { 0.0f, -16.0f }, left, 0.6f },            // 160
-        { "past the end", mixSpec, { 200.0f, 0.0f }, left, 1.0f },
+    const struct { const char* name; KnobSetup setup; juce::Point<float> offset; juce::ModifierKeys mods; float expected; } cases[] {
+        { "large, right", sizeKnobSetup, { 26.0f, 0.0f }, left, 0.6f },     // 260 units for the whole range
+        { "large, up", sizeKnobSetup, { 0.0f, -26.0f }, left, 0.6f },
+        { "large, left and down", sizeKnobSetup, { -13.0f, 13.0f }, left, 0.4f },
+        { "large, modifiers held", sizeKnobSetup, { 26.0f, 0.0f }, shiftCtrl, 0.6f },
+        { "medium", driftKnobSetup, { 22.0f, 0.0f }, left, 0.6f },          // 220
+        { "small", mixKnobSetup, { 0.0f, -16.0f }, left, 0.6f },            // 160
+        { "past the end", mixKnobSetup, { 200.0f, 0.0f }, left, 1.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        AttachedKnob k (c.spec);
+        AttachedKnob k (c.setup);
         k.set (0.5f);
 
         k.press (left);
@@ -209,7 +209,7 @@ TEST (KitKnob, WheelMovesCloserThan650msMakeOneUndoStep)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        AttachedKnob k (sizeSpec, c.withHistory);
+        AttachedKnob k (sizeKnobSetup, c.withHistory);
         k.set (0.2f);
 
         for (const auto t : c.times)
@@ -221,7 +221,7 @@ TEST (KitKnob, WheelMovesCloserThan650msMakeOneUndoStep)
     }
 
     // Undoing the grouped burst goes back to where it started.
-    AttachedKnob k (sizeSpec);
+    AttachedKnob k (sizeKnobSetup);
     k.set (0.2f);
     k.wheel (0.1f, 0.0);
     k.wheel (0.1f, 300.0);
@@ -237,7 +237,7 @@ TEST (KitKnob, DoubleClickAndAltClickReturnToTheDefault)
     for (const auto byAlt : { false, true })
     {
         SCOPED_TRACE (byAlt ? "alt-click" : "double click");
-        AttachedKnob k (sizeSpec);
+        AttachedKnob k (sizeKnobSetup);
         k.set (0.9f);
 
         if (byAlt)
@@ -257,7 +257,7 @@ TEST (KitKnob, DoubleClickAndAltClickReturnToTheDefault)
 
 TEST (KitKnob, RightButtonRunsTheCallbackAndNothingElse)
 {
-    AttachedKnob k (sizeSpec);
+    AttachedKnob k (sizeKnobSetup);
     k.set (0.3f);
     int menus = 0;
     k.knob->onRightClick = [&menus] { ++menus; };
@@ -301,9 +301,9 @@ TEST (KitKnob, TypedValuesAreReadByTheParameter)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.parameterId << " typed '" << c.typed << "'");
-        KnobSpec spec = sizeSpec;
-        spec.parameterId = c.parameterId;
-        AttachedKnob k (spec);
+        KnobSetup setup = sizeKnobSetup;
+        setup.parameterId = c.parameterId;
+        AttachedKnob k (setup);
         k.set (0.3f);
 
         EXPECT_EQ (k.knob->applyTypedText (c.typed), c.moves);
@@ -314,7 +314,7 @@ TEST (KitKnob, TypedValuesAreReadByTheParameter)
 
 TEST (KitKnob, ValueFieldOpensWithTheValueAndCommitsOnReturn)
 {
-    AttachedKnob k (sizeSpec);
+    AttachedKnob k (sizeKnobSetup);
     k.set (0.5f);
     juce::Component parent;
     parent.setSize (400, 600);
@@ -372,7 +372,7 @@ TEST (KitKnob, ValueFieldOpensWithTheValueAndCommitsOnReturn)
 
 TEST (KitKnob, SmallKnobPaintsAroundItsOwnCentre)
 {
-    AttachedKnob k (mixSpec);
+    AttachedKnob k (mixKnobSetup);
 
     for (const float scale : { 1.0f, 1.5f, 2.0f })
     {
@@ -411,25 +411,25 @@ juce::Image sceneCrop (int side)
 
 TEST (KitKnob, WritesAScreenshotOfEachKind)
 {
-    const struct { KnobSpec spec; const char* file; float value; bool backdrop; } kinds[] {
-        { sizeSpec, "knob-large", 0.62f, true },
-        { driftSpec, "knob-medium", 0.35f, true },
-        { mixSpec, "knob-small", 0.35f, false },
+    const struct { KnobSetup setup; const char* file; float value; bool backdrop; } kinds[] {
+        { sizeKnobSetup, "knob-large", 0.62f, true },
+        { driftKnobSetup, "knob-medium", 0.35f, true },
+        { mixKnobSetup, "knob-small", 0.35f, false },
     };
 
     for (const auto& kind : kinds)
     {
         SCOPED_TRACE (kind.file);
-        AttachedKnob k (kind.spec);
+        AttachedKnob k (kind.setup);
         k.parameter.setValueNotifyingHost (kind.value);
-        k.knob->minCaption = kind.spec.kind == 0 ? "near" : "still";
-        k.knob->maxCaption = kind.spec.kind == 0 ? "far" : "100 %";
+        k.knob->minCaption = kind.setup.kind == 0 ? "near" : "still";
+        k.knob->maxCaption = kind.setup.kind == 0 ? "far" : "100 %";
 
-        if (kind.spec.kind == 0)
+        if (kind.setup.kind == 0)
             k.knob->onDetailText = [] (double v) { return juce::String (juce::roundToInt (20.0 + v * 180.0)) + " ms"; };
 
         if (kind.backdrop)
-            k.knob->renderer.setBackdrop (sceneCrop (juce::roundToInt (kind.spec.diameter)));
+            k.knob->renderer.setBackdrop (sceneCrop (juce::roundToInt (kind.setup.diameter)));
 
         EXPECT_TRUE (knobtests::writeScreenshot (onPanel (*k.knob, 2.0f), kind.file));
         EXPECT_TRUE (kittest::screenshotFile (kind.file).existsAsFile());
