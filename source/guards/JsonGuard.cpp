@@ -19,10 +19,14 @@ namespace
         bool Default() { return true; }
 
         /** JUCE's parser gathers the digits before any fraction or exponent in an
-            int64 and overflows past its range (undefined behaviour), so a number
-            whose integer part does not fit is refused. */
+            int64, and an exponent's digits in an int, and overflows past their
+            ranges (undefined behaviour), so a number whose integer part does not
+            fit, or whose exponent has more than four digits, is refused. */
         bool RawNumber (const char* text, rapidjson::SizeType length, bool)
         {
+            if (! exponentFits (text, length))
+                return false;
+
             constexpr auto largest = static_cast<std::uint64_t> (std::numeric_limits<std::int64_t>::max());
             std::uint64_t value = 0;
 
@@ -41,6 +45,24 @@ namespace
 
             return true;
         }
+
+        static bool exponentFits (const char* text, rapidjson::SizeType length)
+        {
+            constexpr int maxExponentDigits = 4;
+            rapidjson::SizeType i = 0;
+
+            while (i < length && text[i] != 'e' && text[i] != 'E')
+                ++i;
+
+            if (++i < length && (text[i] == '+' || text[i] == '-'))
+                ++i;
+
+            while (i < length && text[i] == '0')
+                ++i;
+
+            return length < i || length - i <= static_cast<rapidjson::SizeType> (maxExponentDigits);
+        }
+
         bool StartObject() { return ++depth <= maxDepth; }
         bool EndObject (rapidjson::SizeType) { --depth; return true; }
         bool StartArray() { return ++depth <= maxDepth; }

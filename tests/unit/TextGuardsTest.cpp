@@ -78,6 +78,10 @@ TEST (TextGuards, JsonPassesOnlyStandardJsonWithinTheDepth)
         { "an integer past int64", R"({"size":9223372036854775808})", false },
         { "a negative past int64", "[-9223372036854775808]", false },
         { "a fraction past int64", "[5234555555555555555555.5]", false },
+        // ... and an exponent's digits in an int.
+        { "four-digit exponents", "[1e-1000, 2.5E+0300, 1e-00001234]", true },
+        { "a long exponent", "[1e99999999999]", false },
+        { "a long negative exponent", "[0.3e-419902395355]", false },
     };
 
     for (const auto& c : cases)
