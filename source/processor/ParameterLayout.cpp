@@ -1,5 +1,6 @@
 #include "ParameterLayout.h"
 
+#include "guards/NumberText.h"
 #include "parameters/ParameterMappings.h"
 
 #include <cmath>
@@ -15,8 +16,14 @@ namespace
 
     float leadingNumber (const juce::String& text)
     {
-        const auto number = text.getFloatValue();
-        return std::isfinite (number) ? number : rejected();
+        // Typed or host text: read without JUCE's conversion, which overflows on
+        // long exponents.
+        const auto number = guards::numberFromText (text);
+
+        if (! std::isfinite (number) || std::abs (number) > std::numeric_limits<float>::max())
+            return rejected();
+
+        return static_cast<float> (number);
     }
 
     std::unique_ptr<ParameterWithReading> makeFloat (const char* id, const char* parameterName,
