@@ -125,6 +125,7 @@ private:
     // Every stage of the six chains, chain after chain, with their delays and taps
     // for the block at hand; the list changes only with the chains' stage counts.
     static constexpr int maxChainStages = numChains * shimmer::DiffuserChain::maxStages;
+    static_assert (maxChainStages % 8 == 0, "the eight-lane tap reads fill whole groups of stages");
     shimmer::ModulatedAllpass* stageList[maxChainStages] {};
     int numStages = 0;
     int firstStageOfChain[numChains] {};
