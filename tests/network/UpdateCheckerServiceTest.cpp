@@ -46,11 +46,6 @@ namespace
         return testsupport::pumpUntil (done, timeoutMs);
     }
 
-    void pumpFor (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
     juce::String stateName (State s)
     {
         static const char* const names[] = { "hidden", "checking", "upToDate", "updateAvailable", "downloading",
@@ -194,7 +189,7 @@ namespace
 TEST_F (UpdateCheckerServiceTest, NothingIsRequestedUntilTheUserAsks)
 {
     makeChecker();
-    pumpFor (1500);
+    testsupport::pumpMessagesFor (1500);
 
     EXPECT_EQ (checker->getState(), State::hidden);
     EXPECT_EQ (checker->getOverlay(), nullptr);
@@ -413,7 +408,7 @@ TEST_F (UpdateCheckerServiceTest, CancellingAWorkingStateEndsTheJobAndNothingFol
     click ("secondary");
     EXPECT_EQ (updater.getState(), State::hidden);
     EXPECT_FALSE (updater.hasJob());
-    pumpFor (500);
+    testsupport::pumpMessagesFor (500);
     EXPECT_EQ (updater.getState(), State::hidden);
     EXPECT_EQ (takeRequests(), juce::StringArray (listRequest ("/faults/slow-list" + listPath)));
 
@@ -432,7 +427,7 @@ TEST_F (UpdateCheckerServiceTest, CancellingAWorkingStateEndsTheJobAndNothingFol
     pressEscape();
     EXPECT_EQ (downloader.getState(), State::hidden);
     EXPECT_FALSE (downloader.hasJob());
-    pumpFor (500);
+    testsupport::pumpMessagesFor (500);
     EXPECT_EQ (downloader.getState(), State::hidden);
     EXPECT_TRUE (downloadFolders().isEmpty());
     EXPECT_EQ (takeRequests(), juce::StringArray (listRequest ("/lists/slow" + listPath), installerRequest ("/faults/slow.exe")));
@@ -450,7 +445,7 @@ TEST_F (UpdateCheckerServiceTest, ClosingTheWindowMidDownloadLeavesNoPartialFile
     checker.reset(); // the window's teardown
     EXPECT_EQ (window.getNumChildComponents(), 0);
     EXPECT_TRUE (downloadFolders().isEmpty());
-    pumpFor (300);
+    testsupport::pumpMessagesFor (300);
     EXPECT_TRUE (downloadFolders().isEmpty());
     EXPECT_EQ (takeRequests(), juce::StringArray (listRequest ("/lists/slow" + listPath), installerRequest ("/faults/slow.exe")));
 }
@@ -465,7 +460,7 @@ TEST_F (UpdateCheckerServiceTest, WithTheBuildsSettingsACheckAsksTheBuildsAddres
     // The checker as the window makes it: the build's address, key and platform.
     checker = std::make_unique<UpdateChecker> ("MoonfoldSpace", "1.0.1", window, CheckerSettings::fromBuild(),
                                                std::make_unique<RecordingLauncher> (launched));
-    pumpFor (500);
+    testsupport::pumpMessagesFor (500);
     EXPECT_TRUE (takeRequests().isEmpty());
 
     checker->check();
@@ -492,7 +487,7 @@ TEST_F (UpdateCheckerServiceTest, TheWindowAsksNothingWhenItOpensAndChecksFromIt
     auto* editor = dynamic_cast<VantelEditor*> (opened.get());
     ASSERT_NE (editor, nullptr);
 
-    pumpFor (1500);
+    testsupport::pumpMessagesFor (1500);
     EXPECT_TRUE (takeRequests().isEmpty());
     EXPECT_EQ (editor->getUpdateChecker().getState(), State::hidden);
 
@@ -512,6 +507,6 @@ TEST_F (UpdateCheckerServiceTest, TheWindowAsksNothingWhenItOpensAndChecksFromIt
     editor->handlePresetMenuResult (VantelEditor::checkForUpdatesId);
     EXPECT_EQ (updater.getState(), State::checking);
     opened.reset();
-    pumpFor (300);
+    testsupport::pumpMessagesFor (300);
     EXPECT_LE (takeRequests().size(), 1);
 }

@@ -165,7 +165,7 @@ namespace
             listener.progress.clear();
             runner.startJob (std::move (work));
             ASSERT_TRUE (pumpUntil ([&] { return listener.finished(); })) << listener.events.joinIntoString (", ");
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            testsupport::pumpMessagesFor (20);
         }
 
         static juce::Array<juce::File> downloadFolders()
@@ -347,7 +347,7 @@ TEST_F (UpdateServiceTest, CancellingADownloadPostsNothingAndLeavesNothing)
     const auto waited = juce::Time::getMillisecondCounterHiRes() - started;
     const auto progressSeen = listener.progress.size();
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    testsupport::pumpMessagesFor (100);
     EXPECT_LT (waited, (double) JobRunner::cancelTimeoutMs);
     EXPECT_TRUE (listener.events.isEmpty()) << listener.events.joinIntoString (", ");
     EXPECT_EQ (listener.progress.size(), progressSeen);

@@ -4,6 +4,7 @@
 // headless into pictures under the build folder.
 #include "support/KitTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/TemporaryTmpdir.h"
 
 #include "kit/LookAndFeel.h"
 #include "update/DownloadFiles.h"
@@ -76,13 +77,6 @@ namespace
     protected:
         void SetUp() override
         {
-            if (const char* old = getenv ("TMPDIR"))
-                oldTmp = old;
-
-            tmp = juce::File::createTempFile ("halvorn-checker");
-            tmp.createDirectory();
-            setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
-
             window.setLookAndFeel (&lookAndFeel);
             window.setSize (960, 600);
             makeChecker();
@@ -92,13 +86,6 @@ namespace
         {
             checker.reset();
             window.setLookAndFeel (nullptr);
-
-            if (oldTmp.empty())
-                unsetenv ("TMPDIR");
-            else
-                setenv ("TMPDIR", oldTmp.c_str(), 1);
-
-            tmp.deleteRecursively();
         }
 
         void makeChecker (const juce::String& version = "1.0.1", VersionNumber hostVersion = std::vector<int> { 10 })
@@ -178,8 +165,8 @@ namespace
             juce::PNGImageFormat().writeImageToStream (image, out);
         }
 
-        juce::File tmp;
-        std::string oldTmp;
+        testsupport::TemporaryTmpdir tmpdir { "halvorn-checker" };
+        const juce::File tmp = tmpdir.folder;
         // The window's own look-and-feel, which the dialog draws with.
         vantel::LookAndFeel lookAndFeel { vantel::FontPair (kittest::kitFonts()) };
         juce::Component window;

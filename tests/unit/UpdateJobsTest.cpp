@@ -42,11 +42,6 @@ namespace
         bool openPage (const juce::String& a) override { pages.add (a); return answer; }
     };
 
-    void pumpMessagesFor (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
     template <typename Predicate>
     bool pumpUntil (Predicate done, int timeoutMs = 10000)
     {
@@ -113,7 +108,7 @@ TEST_F (UpdateJobsFixture, PostedCallsArriveOnlyWhileTheJobIsCurrent)
     runner.cancelJob();
     EXPECT_FALSE (runner.hasJob());
     EXPECT_EQ (runner.getGeneration(), 4);
-    pumpMessagesFor (50);
+    testsupport::pumpMessagesFor (50);
     EXPECT_EQ (listener.events, juce::StringArray ({ "verifying" }));
 
     // Cancelling with no job leaves the generation alone.
@@ -136,7 +131,7 @@ TEST_F (UpdateJobsFixture, CallsPostedBeforeTheRunnerWentAwayAreDropped)
             juce::Thread::sleep (1);
     }
 
-    pumpMessagesFor (50);
+    testsupport::pumpMessagesFor (50);
     EXPECT_TRUE (listener.events.isEmpty());
 }
 
@@ -158,7 +153,7 @@ TEST_F (UpdateJobsFixture, StartingAJobCancelsTheRunningOneFirst)
     EXPECT_TRUE (firstSawExit);
     EXPECT_EQ (runner.getGeneration(), 3);
     ASSERT_TRUE (pumpUntil ([&] { return ! listener.events.isEmpty(); }));
-    pumpMessagesFor (30);
+    testsupport::pumpMessagesFor (30);
     EXPECT_EQ (listener.events, juce::StringArray ({ "verifying" }));
 }
 
@@ -300,7 +295,7 @@ TEST_F (UpdateJobsFixture, CancellingAReverificationDoesNotWaitForTheHash)
     // Hashing the whole file takes well over a second; a stopped hash ends at once.
     EXPECT_TRUE (finished);
     EXPECT_LT (waited, 500.0);
-    pumpMessagesFor (30);
+    testsupport::pumpMessagesFor (30);
     EXPECT_TRUE (listener.events.isEmpty());
 }
 
