@@ -47,11 +47,27 @@ namespace
         // quotes, so a quote or "$" in a folder's path would be read by the shell.
         // The desktop's opener is started directly instead, with the target as its
         // one argument, the same way the update checker opens its pages.
-        bool openWebPage (const juce::URL& address) override   { return desktop.openPage (address.toString (true)); }
-        bool openFolder (const juce::File& folder) override    { return desktop.openWithDesktop (folder.getFullPathName()); }
+        // The opener is then waited for (briefly) to learn whether it found
+        // anything to open with, which happens away from the message thread.
+        void openWebPage (const juce::URL& address, std::function<void (bool)> onAnswer) override
+        {
+            launches.start ([this, page = address.toString (true)] { return desktop.openPage (page); }, std::move (onAnswer));
+        }
+
+        void openFolder (const juce::File& folder, std::function<void (bool)> onAnswer) override
+        {
+            launches.start ([this, folder] { return desktop.openWithDesktop (folder.getFullPathName()); }, std::move (onAnswer));
+        }
        #else
-        bool openWebPage (const juce::URL& address) override   { return address.launchInDefaultBrowser(); }
-        bool openFolder (const juce::File& folder) override    { return folder.startAsProcess(); }
+        void openWebPage (const juce::URL& address, std::function<void (bool)> onAnswer) override
+        {
+            launches.start ([address] { return address.launchInDefaultBrowser(); }, std::move (onAnswer));
+        }
+
+        void openFolder (const juce::File& folder, std::function<void (bool)> onAnswer) override
+        {
+            launches.start ([folder] { return folder.startAsProcess(); }, std::move (onAnswer));
+        }
        #endif
         double millisecondCounter() override                   { return juce::Time::getMillisecondCounterHiRes(); }
         bool isShowing (const juce::Component& window) override { return window.isShowing(); }
@@ -71,6 +87,7 @@ namespace
 
     private:
         tessaly::update::SystemLauncher desktop;
+        tessaly::update::LaunchQueue launches;
     };
 } // namespace
 

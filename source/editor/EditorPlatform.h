@@ -54,8 +54,11 @@ public:
     virtual void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                            std::function<void (int)> onResult) = 0;
 
-    virtual bool openWebPage (const juce::URL& address) = 0;
-    virtual bool openFolder (const juce::File& folder) = 0;
+    /** Opens a page in the browser, or a folder in the file manager; onAnswer
+        gets, on the message thread and possibly a moment later, whether it
+        opened. */
+    virtual void openWebPage (const juce::URL& address, std::function<void (bool)> onAnswer) = 0;
+    virtual void openFolder (const juce::File& folder, std::function<void (bool)> onAnswer) = 0;
 
     /** The high-resolution millisecond counter. */
     virtual double millisecondCounter() = 0;

@@ -127,6 +127,8 @@ public:
     /** The manual's page: the path "/halvorn-manual" on the home page's site, whatever
         page of that site the home page itself is. */
     static juce::URL manualPage (const juce::String& homePage);
+    /** Opens the manual's page; an alert says so when it did not open. */
+    void openManual();
     void onHeaderKeyClicked (const juce::String& keyName);
     void onPresetFieldClicked();
     void onEngageClicked();

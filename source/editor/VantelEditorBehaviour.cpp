@@ -5,6 +5,7 @@
 
 #include "processor/FactoryPresets.h"
 #include "processor/ParameterLayout.h"
+#include "update/BuildPlatform.h"
 #include "update/BuildSettings.h"
 
 #include <cmath>
@@ -264,6 +265,19 @@ juce::URL VantelEditor::manualPage (const juce::String& homePage)
     return juce::URL (scheme + host + "/halvorn-manual");
 }
 
+void VantelEditor::openManual()
+{
+    const auto page = manualPage (tessaly::update::homePageUrl());
+
+    platform.openWebPage (page, [safeThis = juce::Component::SafePointer<VantelEditor> (this), page] (bool opened)
+    {
+        if (! opened && safeThis != nullptr)
+            safeThis->showAlert ("The manual didn't open",
+                                 tessaly::update::buildOsName() + " would not open the manual's page. Its address is "
+                                     + page.toString (true) + " -- you can paste it into your browser.");
+    });
+}
+
 juce::String VantelEditor::currentPresetName() const
 {
     const auto userName = processor.getUserPresetName();
@@ -331,7 +345,7 @@ void VantelEditor::handleHeaderKey (const juce::String& keyName)
     else if (keyName == "Undo")            processor.undoHistory.undo();
     else if (keyName == "Redo")            processor.undoHistory.redo();
     else if (keyName == "Settings")        showSettingsMenu();
-    else if (keyName == "Help")            platform.openWebPage (manualPage (tessaly::update::homePageUrl()));
+    else if (keyName == "Help")            openManual();
 
     refreshHeader();
 }

@@ -5,6 +5,7 @@
 
 #include "processor/FactoryPresets.h"
 #include "processor/PresetFiles.h"
+#include "update/BuildPlatform.h"
 #include "update/BuildSettings.h"
 
 #include <algorithm>
@@ -176,7 +177,15 @@ void VantelEditor::handlePresetMenuResult (int id)
     }
     else if (id == openPresetsFolderId)
     {
-        platform.openFolder (mfrv::getOrCreatePresetsFolder());
+        const auto folder = mfrv::getOrCreatePresetsFolder();
+
+        platform.openFolder (folder, [safeThis = juce::Component::SafePointer<VantelEditor> (this), folder] (bool opened)
+        {
+            if (! opened && safeThis != nullptr)
+                safeThis->showAlert ("The presets folder didn't open",
+                                     tessaly::update::buildOsName() + " would not open the folder. It is at "
+                                         + folder.getFullPathName() + ".");
+        });
     }
     else if (id == checkForUpdatesId)
     {

@@ -2,7 +2,11 @@
 
 #include "update/AddressPolicy.h"
 
+#include <vector>
+
 #if ! JUCE_WINDOWS
+ #include <algorithm>
+ #include <cerrno>
  #include <fcntl.h>
  #include <spawn.h>
  #include <sys/stat.h>
@@ -14,10 +18,72 @@ extern char** environ;
 
 namespace tessaly::update
 {
-SystemLauncher::~SystemLauncher()
+namespace
 {
-    collectFinishedChildren();
-}
+   #if ! JUCE_WINDOWS
+    /** Waits for the openers that were still running when their launch had its
+        answer, for as long as the plug-in is loaded, so that none stays behind
+        as a zombie after its window has closed. */
+    class ChildReaper final : private juce::Thread
+    {
+    public:
+        static ChildReaper& getInstance()
+        {
+            static ChildReaper reaper;
+            return reaper;
+        }
+
+        void adopt (int child)
+        {
+            {
+                const juce::ScopedLock sl (lock);
+                children.push_back (child);
+            }
+
+            startThread();
+            notify();
+        }
+
+    private:
+        ChildReaper() : juce::Thread ("Tessaly reaper") {}
+
+        ~ChildReaper() override
+        {
+            signalThreadShouldExit();
+            notify();
+            stopThread (1000);
+        }
+
+        void run() override
+        {
+            while (! threadShouldExit())
+            {
+                bool waiting = false;
+
+                {
+                    const juce::ScopedLock sl (lock);
+
+                    // A child is done with once collected, or when it is not
+                    // ours to collect any more (ECHILD).
+                    children.erase (std::remove_if (children.begin(), children.end(), [] (int child)
+                                    {
+                                        int status = 0;
+                                        return ::waitpid ((pid_t) child, &status, WNOHANG) != 0;
+                                    }),
+                                    children.end());
+
+                    waiting = ! children.empty();
+                }
+
+                wait (waiting ? 100 : -1);
+            }
+        }
+
+        juce::CriticalSection lock;
+        std::vector<int> children;
+    };
+   #endif
+} // namespace
 
 bool SystemLauncher::startInstaller (const juce::File& installer)
 {
@@ -53,8 +119,6 @@ bool SystemLauncher::openWithDesktop (const juce::String& target)
     juce::ignoreUnused (target);
     return false;
    #else
-    collectFinishedChildren();
-
     const auto opener = findProgramOnPath ("xdg-open", juce::SystemStats::getEnvironmentVariable ("PATH", {}));
 
     if (! opener.existsAsFile())
@@ -65,40 +129,97 @@ bool SystemLauncher::openWithDesktop (const juce::String& target)
     if (child < 0)
         return false;
 
-    children.push_back (child);
-    return true;
+    // xdg-open exits non-zero when it found nothing that opens the target
+    // ("no method available" exits 3); one that is still busy handing over
+    // (or is the browser itself) has started it.
+    return waitForChild (child, openerWaitMs) != ChildExit::failed;
    #endif
 }
 
-void SystemLauncher::collectFinishedChildren()
+//==============================================================================
+LaunchQueue::LaunchQueue()
+    : juce::Thread ("Tessaly launcher")
 {
-   #if ! JUCE_WINDOWS
-    // The opener usually hands over and ends at once; its exit status is
-    // collected here so that no finished child lingers.
-    std::vector<int> running;
+    selfReference = this;
+}
 
-    for (auto child : children)
+LaunchQueue::~LaunchQueue()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread (openerWaitMs + 2000);
+}
+
+void LaunchQueue::start (Launch launch, Answer onAnswer)
+{
+   #if JUCE_LINUX || JUCE_BSD
     {
-        int status = 0;
-        const auto result = ::waitpid ((pid_t) child, &status, WNOHANG);
-
-        if (result == 0)
-            running.push_back (child);
+        const juce::ScopedLock sl (lock);
+        tasks.push_back ({ std::move (launch), std::move (onAnswer) });
     }
 
-    children = std::move (running);
+    startThread();
+    notify();
+   #else
+    // The system's own calls return at once here (and like to be made on the
+    // message thread); the answer still arrives later, as on Linux.
+    answer (launch(), std::move (onAnswer));
    #endif
+}
+
+void LaunchQueue::run()
+{
+    while (! threadShouldExit())
+    {
+        Task task;
+        bool found = false;
+
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (! tasks.empty())
+            {
+                task = std::move (tasks.front());
+                tasks.pop_front();
+                found = true;
+            }
+        }
+
+        if (! found)
+        {
+            wait (-1);
+            continue;
+        }
+
+        const auto result = task.launch != nullptr && task.launch();
+        answer (result, std::move (task.onAnswer));
+    }
+}
+
+void LaunchQueue::answer (bool result, Answer onAnswer)
+{
+    juce::MessageManager::callAsync ([queue = selfReference, result, onAnswer = std::move (onAnswer)]
+    {
+        if (queue.get() != nullptr && onAnswer != nullptr)
+            onAnswer (result);
+    });
+}
+
+juce::String choosePage (const juce::String& page, const juce::String& homePage)
+{
+    if (isSafePageAddress (page))
+        return page;
+
+    if (isSafePageAddress (homePage))
+        return homePage;
+
+    return {};
 }
 
 bool openPageOrHomePage (Launcher& launcher, const juce::String& page, const juce::String& homePage)
 {
-    if (isSafePageAddress (page))
-        return launcher.openPage (page);
-
-    if (isSafePageAddress (homePage))
-        return launcher.openPage (homePage);
-
-    return false;
+    const auto chosen = choosePage (page, homePage);
+    return chosen.isNotEmpty() && launcher.openPage (chosen);
 }
 
 juce::File findProgramOnPath (const juce::String& name, const juce::String& pathList)
@@ -163,6 +284,43 @@ int spawnProgram (const juce::File& program, const juce::StringArray& arguments)
     posix_spawn_file_actions_destroy (&actions);
 
     return result == 0 ? (int) child : -1;
+   #endif
+}
+
+ChildExit waitForChild (int child, int timeoutMs)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (child, timeoutMs);
+    return ChildExit::failed;
+   #else
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    for (;;)
+    {
+        int status = 0;
+        const auto result = ::waitpid ((pid_t) child, &status, WNOHANG);
+
+        if (result == (pid_t) child)
+            return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? ChildExit::succeeded : ChildExit::failed;
+
+        if (result < 0 && errno != EINTR)
+        {
+            // Not ours to wait for: a host that ignores SIGCHLD has its children
+            // collected by the system, and their status is lost. The opener was
+            // started, which is all that can be known.
+            return ChildExit::succeeded;
+        }
+
+        if (result == 0
+            && (juce::Time::getMillisecondCounter() >= end || juce::Thread::currentThreadShouldExit()))
+        {
+            ChildReaper::getInstance().adopt (child);
+            return ChildExit::stillRunning;
+        }
+
+        if (result == 0)
+            juce::Thread::sleep (5);
+    }
    #endif
 }
 } // namespace tessaly::update

@@ -1,11 +1,16 @@
-// Starts a verified installer and opens web pages for the update checker. The
-// checker goes through this interface only, so tests can put a recorder in its
-// place and nothing is ever started by them.
+// Starts a verified installer and opens web pages for the update checker and the
+// window. The checker goes through the Launcher interface only, so tests can put
+// a recorder in its place and nothing is ever started by them. A launcher may
+// take a while to answer (the desktop's opener is given time to say whether it
+// could open the target), so the message thread hands its launches to a
+// LaunchQueue and gets the answer back later.
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
-#include <vector>
+#include <deque>
+#include <functional>
 
 namespace tessaly::update
 {
@@ -15,38 +20,81 @@ public:
     virtual ~Launcher() = default;
 
     /** Starts (or, where the desktop decides, opens) the installer file; true
-        when it was handed over. */
+        when it was started. May block for up to openerWaitMs: not for the
+        message thread. */
     virtual bool startInstaller (const juce::File& installer) = 0;
 
-    /** Opens a page in the default browser; true when it was handed over. */
+    /** Opens a page in the default browser; true when it was opened. May block
+        for up to openerWaitMs: not for the message thread. */
     virtual bool openPage (const juce::String& address) = 0;
 };
+
+/** How long the desktop's opener is given to end. It hands the target over and
+    exits; one still running after this counts as having opened it. */
+constexpr int openerWaitMs = 2000;
 
 /** The real launcher. The installer's path and the page's address each travel
     as one argument, never through a command shell, and only pages that pass
     isSafePageAddress are opened. On Windows the shell's executor takes the file
     or address itself; on Linux both go to the desktop's opener (xdg-open, found
-    on PATH), started directly. */
+    on PATH), started directly, and its exit status is the answer: a non-zero
+    status or a signal means the target did not open. Every opener started is
+    waited for, the ones still running at the limit by a process-wide reaper,
+    so that none is left behind as a zombie. */
 class SystemLauncher final : public Launcher
 {
 public:
     SystemLauncher() = default;
-    ~SystemLauncher() override;
 
     bool startInstaller (const juce::File& installer) override;
     bool openPage (const juce::String& address) override;
 
     /** Hands a file, folder or address to the desktop's opener as its one
-        argument (Linux; false elsewhere, where JUCE's own calls are safe). */
+        argument and waits for its answer (Linux; false elsewhere, where JUCE's
+        own calls are safe). */
     bool openWithDesktop (const juce::String& target);
-
-private:
-    void collectFinishedChildren();
-
-    std::vector<int> children;
 
     JUCE_DECLARE_NON_COPYABLE (SystemLauncher)
 };
+
+/** Runs launches away from the message thread, one after the other, and hands
+    each answer to the message thread. Answers that arrive after the queue is
+    gone are dropped; its destructor waits for the launch in progress, which a
+    SystemLauncher then ends early. Message thread only. */
+class LaunchQueue final : private juce::Thread
+{
+public:
+    using Launch = std::function<bool()>;
+    using Answer = std::function<void (bool)>;
+
+    LaunchQueue();
+    ~LaunchQueue() override;
+
+    /** Queues launch; onAnswer gets its result on the message thread. */
+    void start (Launch launch, Answer onAnswer);
+
+private:
+    struct Task
+    {
+        Launch launch;
+        Answer onAnswer;
+    };
+
+    void run() override;
+    void answer (bool result, Answer onAnswer);
+
+    juce::CriticalSection lock;
+    std::deque<Task> tasks;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LaunchQueue)
+    juce::WeakReference<LaunchQueue> selfReference;
+
+    JUCE_DECLARE_NON_COPYABLE (LaunchQueue)
+};
+
+/** page when it is a safe https address, otherwise homePage when that is safe,
+    otherwise the empty text. */
+juce::String choosePage (const juce::String& page, const juce::String& homePage);
 
 /** Opens page when it is a safe https address, otherwise homePage (when that is
     safe). Returns what the launcher answered, false when nothing was opened. */
@@ -59,6 +107,18 @@ juce::File findProgramOnPath (const juce::String& name, const juce::String& path
 
 /** Starts program directly (never through a shell) with arguments as its
     argv[1..]; returns the child's process id, or -1 when it did not start.
-    Not on Windows. */
+    The caller waits for the child (see waitForChild). Not on Windows. */
 int spawnProgram (const juce::File& program, const juce::StringArray& arguments);
+
+enum class ChildExit
+{
+    succeeded,   // exited with status 0
+    failed,      // exited with another status, or was ended by a signal
+    stillRunning // still running at the limit: the reaper now waits for it
+};
+
+/** Waits up to timeoutMs for a child started by spawnProgram and collects its
+    exit status; a child still running then (or when the calling thread is
+    asked to exit) is handed to the process-wide reaper. Not on Windows. */
+ChildExit waitForChild (int child, int timeoutMs);
 } // namespace tessaly::update

@@ -10,6 +10,24 @@ namespace tessaly::update
 namespace
 {
     const juce::String couldNotCheckTitle ("Couldn't check for updates");
+
+    /** A job's error text (a clause such as "no answer from the update server")
+        as the first sentence of a message: capitalised, with its full stop. The
+        advice that follows it says the rest, so nothing is said twice. */
+    juce::String asSentence (const juce::String& clause)
+    {
+        auto sentence = clause.trim();
+
+        if (sentence.isEmpty())
+            return {};
+
+        sentence = sentence.substring (0, 1).toUpperCase() + sentence.substring (1);
+
+        if (! sentence.endsWithChar ('.') && ! sentence.endsWithChar ('?') && ! sentence.endsWithChar ('!'))
+            sentence << ".";
+
+        return sentence;
+    }
 } // namespace
 
 CheckerSettings CheckerSettings::fromBuild()
@@ -49,11 +67,15 @@ UpdateChecker::~UpdateChecker()
 //==============================================================================
 void UpdateChecker::check()
 {
+    const juce::ScopedValueSetter<bool> asked (userAsked, true);
+
     if (state == State::checking || state == State::downloading || state == State::verifying)
     {
         showState();
         return;
     }
+
+    ++conversation;
 
     const auto parsedVersion = parseVersion (currentVersion);
 
@@ -145,6 +167,8 @@ void UpdateChecker::startDownload()
 
 void UpdateChecker::primaryAction()
 {
+    const juce::ScopedValueSetter<bool> asked (userAsked, true);
+
     switch (state)
     {
         case State::updateAvailable:
@@ -161,11 +185,26 @@ void UpdateChecker::primaryAction()
         }
 
         case State::message:
+        {
             // The listed page when it is a safe https address, else the home page;
-            // both go through the launcher, which opens nothing else.
-            openPageOrHomePage (*launcher, latest.page, settings.homePage);
+            // both go through the launcher, which opens nothing else. The dialog
+            // closes at once; it comes back only when the page did not open.
+            const auto page = latest.page;
+            const auto homePage = settings.homePage;
             dismiss();
+
+            const auto askedIn = conversation;
+            ++launchesPending;
+            launches.start ([&opener = *launcher, page, homePage] { return openPageOrHomePage (opener, page, homePage); },
+                            [this, askedIn, address = choosePage (page, homePage)] (bool opened)
+                            {
+                                --launchesPending;
+
+                                if (! opened && askedIn == conversation && state == State::hidden)
+                                    showPageDidNotOpen (address);
+                            });
             break;
+        }
 
         case State::hidden:
         case State::checking:
@@ -180,6 +219,8 @@ void UpdateChecker::primaryAction()
 
 void UpdateChecker::dismiss()
 {
+    ++conversation;
+
     if (state == State::checking || state == State::downloading || state == State::verifying)
         cancelJob();
 
@@ -203,16 +244,35 @@ void UpdateChecker::showVerifyFailed()
 
 void UpdateChecker::openInstaller (bool ok, const juce::String& path)
 {
-    const auto outcome = startVerifiedInstaller (ok, path, productKey, *launcher);
-
-    if (outcome == InstallerStart::verifyFailed)
+    if (! ok)
     {
+        startVerifiedInstaller (false, path, productKey, *launcher);
         installerPath.clear();
         showVerifyFailed();
         return;
     }
 
-    if (outcome == InstallerStart::started)
+    // The desktop may take a moment to say whether the installer opened; until
+    // it has, the dialog goes on showing the check. Only a start that succeeded
+    // marks the installer as started.
+    const auto askedIn = conversation;
+    ++launchesPending;
+    launches.start ([&opener = *launcher, path, key = productKey]
+                    {
+                        return startVerifiedInstaller (true, path, key, opener) == InstallerStart::started;
+                    },
+                    [this, askedIn, path] (bool started)
+                    {
+                        --launchesPending;
+
+                        if (askedIn == conversation)
+                            showInstallerStart (started, path);
+                    });
+}
+
+void UpdateChecker::showInstallerStart (bool started, const juce::String& path)
+{
+    if (started)
     {
         state = State::installerOpen;
         showState();
@@ -222,6 +282,13 @@ void UpdateChecker::openInstaller (bool ok, const juce::String& path)
     showMessage ("The installer didn't open",
                  settings.osName + " would not start the installer" + ". It is saved at " + path
                      + " -- you can open it from there, or get it from the download page.");
+}
+
+void UpdateChecker::showPageDidNotOpen (const juce::String& address)
+{
+    showMessage ("The download page didn't open",
+                 settings.osName + " would not open the page. Its address is " + address
+                     + " -- you can paste it into your browser.");
 }
 
 void UpdateChecker::showState()
@@ -241,7 +308,11 @@ void UpdateChecker::showState()
     overlay->setBounds (parent->getLocalBounds());
     overlay->setVisible (true);
     overlay->toFront (false);
-    overlay->refresh();
+
+    // Only a state the user just asked for (by the menu, or a click or a key in
+    // the dialog) takes the keyboard focus; one that arrives by itself leaves it
+    // where it is, so that a key meant for the host never lands on a button.
+    overlay->refresh (userAsked);
 }
 
 //==============================================================================
@@ -277,8 +348,8 @@ juce::String UpdateChecker::latestVersionText() const
 void UpdateChecker::onCheckFailed (const juce::String& error)
 {
     showMessage (couldNotCheckTitle,
-                 "No answer from the update server (" + error
-                     + "). Check your internet connection and try again, or get the latest version from the download page.");
+                 asSentence (error)
+                     + " Check your internet connection and try again, or get the latest version from the download page.");
 }
 
 void UpdateChecker::onManifestRejected (const juce::String& error)
@@ -311,8 +382,7 @@ void UpdateChecker::onProgressPosted (juce::int64 receivedSoFar)
 void UpdateChecker::onDownloadFailed (const juce::String& error)
 {
     showMessage ("The download didn't finish",
-                 "The update could not be downloaded (" + error
-                     + "). Nothing was installed. Try again, or get the installer from the download page.");
+                 asSentence (error) + " Nothing was installed. Try again, or get the installer from the download page.");
 }
 
 void UpdateChecker::onVerifying()

@@ -77,6 +77,8 @@ public:
     void startDownload();
     void showDownloadRefused();
     void showVerifyFailed();
+    /** Hands a re-verified installer to the launcher (off the message thread);
+        its answer leads to installerOpen or to the message that it didn't open. */
     void openInstaller (bool ok, const juce::String& path);
     void handleCheckResult (const UpdateDecision& decision, const juce::String& platformId,
                             const VersionNumber& hostOsVersionToUse);
@@ -107,11 +109,16 @@ public:
     double getProgress() const noexcept { return progress; }
     bool hasJob() const noexcept { return jobs.hasJob(); }
 
+    /** True while a page or installer handed to the launcher has no answer yet. */
+    bool isLaunching() const noexcept { return launchesPending > 0; }
+
     /** The dialog, or null before the first showState. */
     Overlay* getOverlay() const noexcept { return overlay.get(); }
 
 private:
     void startJob (JobRunner::Work work);
+    void showInstallerStart (bool started, const juce::String& path);
+    void showPageDidNotOpen (const juce::String& address);
     void showMessage (const juce::String& title, const juce::String& text);
 
     /** The name of the listed product, or "this plug-in". */
@@ -132,6 +139,17 @@ private:
 
     CheckerSettings settings;
     std::unique_ptr<Launcher> launcher;
+
+    // Launches run here, away from the message thread; declared after the
+    // launcher, so it ends (and drops its answers) first. An answer counts only
+    // while the conversation it belongs to goes on: check and dismiss start a
+    // new one.
+    LaunchQueue launches;
+    int conversation = 0, launchesPending = 0;
+
+    // True while the user's own action (the menu, a click or key in the dialog)
+    // is being handled: only then does the dialog take the keyboard focus.
+    bool userAsked = false;
 
     std::unique_ptr<Overlay> overlay;
 

@@ -24,7 +24,7 @@ namespace
     constexpr juce::uint32 progressIntervalMs = 80;
 
     const juce::String cancelledText ("cancelled");
-    const juce::String noAnswerText ("no answer from the update server (are you online?)");
+    const juce::String noAnswerText ("no answer from the update server");
 
     /** Reads its source through a buffer and ends early once told to stop. */
     class StoppableInputStream final : public juce::InputStream
@@ -245,7 +245,7 @@ FetchResult JobRunner::Job::downloadToFile (const juce::String& url, const juce:
 
         if (! out.write (piece.get(), (size_t) count))
         {
-            result.error = "could not write the download (is the disk full?)";
+            result.error = "could not write the download: the disk may be full";
             break;
         }
 
@@ -257,15 +257,15 @@ FetchResult JobRunner::Job::downloadToFile (const juce::String& url, const juce:
 
     // The last piece may only reach the disk here, so a full disk shows up now.
     if (result.error.isEmpty() && out.getStatus().failed())
-        result.error = "could not write the download (is the disk full?)";
+        result.error = "could not write the download: the disk may be full";
 
     closeStream();
 
     if (cancelled.load())
         result.error = cancelledText;
     else if (result.error.isEmpty() && total != expectedSize)
-        result.error = "the download stopped part way (" + juce::String (total) + " of "
-                     + juce::String (expectedSize) + " bytes)";
+        result.error = "the download stopped part way, after " + juce::String (total) + " of "
+                     + juce::String (expectedSize) + " bytes";
 
     return result;
 }

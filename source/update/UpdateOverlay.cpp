@@ -25,7 +25,111 @@ namespace
         const auto best = juce::jmax (minButtonWidth, button.getBestWidthForHeight (buttonHeight) + buttonTextMargin);
         return juce::jmin (best, widthLeft);
     }
+
+    /** Where a word too long for a line may break: after one of these. */
+    bool isBreakAfter (juce::juce_wchar c)
+    {
+        return c == '/' || c == '\\' || c == '-' || c == '_' || c == '.';
+    }
+
+    /** The pieces of a word that is too long for a line, each as long as fits:
+        cut after a separator where one fits, else between characters. */
+    juce::StringArray splitLongWord (const juce::String& word, const juce::Font& font, float width)
+    {
+        juce::StringArray pieces;
+        auto rest = word;
+
+        while (rest.isNotEmpty())
+        {
+            if (font.getStringWidthFloat (rest) <= width)
+            {
+                pieces.add (rest);
+                break;
+            }
+
+            int fits = 1;
+
+            while (fits < rest.length() && font.getStringWidthFloat (rest.substring (0, fits + 1)) <= width)
+                ++fits;
+
+            auto cut = fits;
+
+            for (int i = fits; i > 0; --i)
+            {
+                if (isBreakAfter (rest[i - 1]))
+                {
+                    cut = i;
+                    break;
+                }
+            }
+
+            pieces.add (rest.substring (0, cut));
+            rest = rest.substring (cut);
+        }
+
+        return pieces;
+    }
 } // namespace
+
+//==============================================================================
+juce::StringArray UpdateChecker::Overlay::WrappedLabel::lines (float width) const
+{
+    const auto labelFont = getLookAndFeel().getLabelFont (const_cast<WrappedLabel&> (*this));
+    juce::StringArray result;
+
+    for (const auto& paragraph : juce::StringArray::fromLines (getText()))
+    {
+        juce::String line;
+
+        for (const auto& word : juce::StringArray::fromTokens (paragraph, " ", {}))
+        {
+            if (word.isEmpty())
+                continue;
+
+            const auto joined = line.isEmpty() ? word : line + " " + word;
+
+            if (labelFont.getStringWidthFloat (joined) <= width)
+            {
+                line = joined;
+                continue;
+            }
+
+            if (line.isNotEmpty())
+                result.add (line);
+
+            line = {};
+
+            // A word wider than a whole line goes on in pieces.
+            for (const auto& piece : splitLongWord (word, labelFont, width))
+            {
+                if (line.isNotEmpty())
+                    result.add (line);
+
+                line = piece;
+            }
+        }
+
+        result.add (line);
+    }
+
+    return result;
+}
+
+void UpdateChecker::Overlay::WrappedLabel::paint (juce::Graphics& g)
+{
+    const auto labelFont = getLookAndFeel().getLabelFont (*this);
+    g.setFont (labelFont);
+    g.setColour (findColour (juce::Label::textColourId));
+
+    auto y = 0.0f;
+
+    for (const auto& line : lines ((float) getWidth()))
+    {
+        g.drawText (line, juce::Rectangle<float> (0.0f, y, (float) getWidth(), labelFont.getHeight()),
+                    juce::Justification::centredLeft, false);
+        y += labelFont.getHeight();
+    }
+}
 
 //==============================================================================
 UpdateChecker::Overlay::Bar::Bar()
@@ -84,7 +188,7 @@ UpdateChecker::Overlay::Overlay (UpdateChecker& owner)
 
     // The texts are measured at the card's text width, so they are drawn at
     // exactly that width: no inner border, wrapped rather than squeezed.
-    for (auto* label : { &title, &body, &progressText })
+    for (auto* label : std::initializer_list<juce::Label*> { &title, &body, &progressText })
     {
         label->setBorderSize ({});
         label->setMinimumHorizontalScale (1.0f);
@@ -170,7 +274,7 @@ UpdateChecker::Overlay::Texts UpdateChecker::Overlay::textsForState() const
     return {};
 }
 
-void UpdateChecker::Overlay::refresh()
+void UpdateChecker::Overlay::refresh (bool takeFocus)
 {
     const auto texts = textsForState();
 
@@ -197,12 +301,21 @@ void UpdateChecker::Overlay::refresh()
     resized();
     repaint();
 
-    if (isShowing())
+    if (! isShowing())
+        return;
+
+    if (takeFocus)
     {
         if (primaryButton.isVisible())
             primaryButton.grabKeyboardFocus();
         else
             grabKeyboardFocus();
+    }
+    else if (primaryButton.hasKeyboardFocus (false) || secondaryButton.hasKeyboardFocus (false))
+    {
+        // The focus stays in the dialog, where the user put it, but no longer
+        // on a button that now does something else.
+        grabKeyboardFocus();
     }
 }
 
@@ -223,6 +336,12 @@ int UpdateChecker::Overlay::textHeight (const juce::Label& label) const
 {
     if (! label.isVisible())
         return 0;
+
+    if (auto* wrapped = dynamic_cast<const WrappedLabel*> (&label))
+    {
+        const auto font = getLookAndFeel().getLabelFont (const_cast<juce::Label&> (label));
+        return (int) std::ceil ((float) wrapped->lines ((float) juce::jmax (1, textWidth)).size() * font.getHeight()) + 4;
+    }
 
     juce::AttributedString text;
     text.append (label.getText(), getLookAndFeel().getLabelFont (const_cast<juce::Label&> (label)));

@@ -1,7 +1,8 @@
 // The update checker's dialog: a child of the plug-in window that dims and
 // covers it, with a centred card (title, body, release notes, progress bar and
 // text, up to two buttons) whose texts follow the checker's state. While it is
-// shown it takes every click over the window and every key it is given.
+// shown it takes every click over the window and every key it is given; it takes
+// the keyboard focus only for a state the user just asked for.
 #pragma once
 
 #include "update/UpdateChecker.h"
@@ -39,11 +40,26 @@ public:
         juce::ProgressBar inner { innerValue };
     };
 
+    /** A label whose text wraps at its full width, between words where it can
+        and, in a word longer than a line (a folder path), after a separator
+        such as "/" or "-" before anywhere else. */
+    class WrappedLabel final : public juce::Label
+    {
+    public:
+        /** The lines of the text at the given width. */
+        juce::StringArray lines (float width) const;
+
+        void paint (juce::Graphics& g) override;
+    };
+
     explicit Overlay (UpdateChecker& owner);
     ~Overlay() override;
 
-    /** Texts, visibility and layout for the checker's current state. */
-    void refresh();
+    /** Texts, visibility and layout for the checker's current state. With
+        takeFocus (a state the user just asked for) the dialog takes the keyboard
+        focus; otherwise it leaves the focus where it is, only moving it off a
+        button of its own whose meaning may have changed. */
+    void refresh (bool takeFocus = false);
 
     /** The bar's value and the progress text. */
     void updateProgress();
@@ -75,7 +91,8 @@ private:
     void applyNotesFont();
 
     UpdateChecker& checker;
-    juce::Label title, body, progressText;
+    WrappedLabel title, body;
+    juce::Label progressText;
     juce::TextEditor notes;
     Bar bar;
     juce::TextButton primaryButton, secondaryButton;

@@ -175,6 +175,9 @@ namespace
             ASSERT_TRUE (button->isVisible()) << buttonId;
             ASSERT_TRUE (button->onClick != nullptr);
             button->onClick();
+
+            // A page or installer it hands to the launcher is answered a moment later.
+            ASSERT_TRUE (pumpUntil ([this] { return checker == nullptr || ! checker->isLaunching(); }));
         }
 
         PublicKey key {};
@@ -230,8 +233,8 @@ TEST_F (UpdateCheckerServiceTest, EachAnswerOfACheckEndsInItsState)
           "allowed host), so nothing was downloaded. Please get the latest version from the download page." },
         { "no list at the address", "/faults/404" + listPath, "1.0.1", "MoonfoldSpace", State::message,
           "Couldn't check for updates",
-          "No answer from the update server (the update server answered 404). Check your internet connection and try "
-          "again, or get the latest version from the download page." },
+          "The update server answered 404. Check your internet connection and try again, or get the latest version "
+          "from the download page." },
     };
 
     for (const auto& c : cases)
@@ -343,8 +346,8 @@ TEST_F (UpdateCheckerServiceTest, DownloadFaultsEndInTheirMessageWithNothingOnDi
           "It did not match the signed update information, so it was deleted and not opened. Try again, or get the "
           "installer from the download page." },
         { "/lists/short" + listPath, { installerRequest ("/faults/short.exe") }, "The download didn't finish",
-          "The update could not be downloaded (the download stopped part way (1000000 of 3145745 bytes)). Nothing was "
-          "installed. Try again, or get the installer from the download page." },
+          "The download stopped part way, after 1000000 of 3145745 bytes. Nothing was installed. Try again, or get the "
+          "installer from the download page." },
     };
 
     for (const auto& c : cases)

@@ -271,7 +271,7 @@ TEST_F (UpdateServiceTest, ListFaultsEndTheCheckWithTheirMessage)
         { "/faults/500" + listPath, "checkFailed:the update server answered 500" },
         { "/faults/over-limit" + listPath, "checkFailed:the reply was too large" },
         { "/faults/at-limit" + listPath, "checkResult" },
-        { "/faults/close-early" + listPath, "checkFailed:no answer from the update server (are you online?)" },
+        { "/faults/close-early" + listPath, "checkFailed:no answer from the update server" },
     };
 
     RecordingListener listener;
@@ -295,7 +295,7 @@ TEST_F (UpdateServiceTest, ListFaultsEndTheCheckWithTheirMessage)
     for (const auto* host : { "https://offline.halvorn.test", "https://mismatch.halvorn.test" })
     {
         run (runner, listener, [request = checkRequest (host + listPath)] (JobRunner::Job& job) { runCheckJob (request, job); });
-        EXPECT_EQ (listener.events, juce::StringArray ("checkFailed:no answer from the update server (are you online?)")) << host;
+        EXPECT_EQ (listener.events, juce::StringArray ("checkFailed:no answer from the update server")) << host;
         EXPECT_TRUE (takeRequests().empty()) << host;
     }
 }
@@ -310,7 +310,7 @@ TEST_F (UpdateServiceTest, DownloadFaultsDeleteTheDownloadAndSayWhy)
 
     const Case cases[] = {
         { "/faults/larger.exe", { "downloadFailed:the download is larger than the update list says" } },
-        { "/faults/short.exe", { "downloadFailed:the download stopped part way (1000000 of " + juce::String (installer.size) + " bytes)" } },
+        { "/faults/short.exe", { "downloadFailed:the download stopped part way, after 1000000 of " + juce::String (installer.size) + " bytes" } },
         { "/faults/wrong-hash.exe", { "verifying", "verifyFailed" } },
         { "/faults/redirect.exe", { "downloadFailed:the update server answered 302" } },
         { "/faults/404.exe", { "downloadFailed:the update server answered 404" } },

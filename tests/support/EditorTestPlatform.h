@@ -54,8 +54,18 @@ public:
         menus.push_back ({ std::move (menu), options, std::move (onResult) });
     }
 
-    bool openWebPage (const juce::URL& address) override   { pages.push_back (address.toString (true)); return true; }
-    bool openFolder (const juce::File& folder) override    { folders.push_back (folder); return true; }
+    void openWebPage (const juce::URL& address, std::function<void (bool)> onAnswer) override
+    {
+        pages.push_back (address.toString (true));
+        onAnswer (opens);
+    }
+
+    void openFolder (const juce::File& folder, std::function<void (bool)> onAnswer) override
+    {
+        folders.push_back (folder);
+        onAnswer (opens);
+    }
+
     double millisecondCounter() override                   { return nowMs; }
     bool isShowing (const juce::Component&) override       { return showing; }
     double displayScaleFor (juce::Rectangle<int>) override { return displayScale; }
@@ -66,6 +76,7 @@ public:
     std::vector<Menu> menus;
     std::vector<juce::String> pages;
     std::vector<juce::File> folders;
+    bool opens = true; // what the desktop answers when asked to open a page or folder
 
     double nowMs = 1000.0;
     bool showing = false;

@@ -174,6 +174,12 @@ namespace
         std::unique_ptr<UpdateChecker> checker;
     };
 
+    /** Delivers the launcher's answers to what the checker handed it. */
+    void settle (UpdateChecker& checker)
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return ! checker.isLaunching(); }));
+    }
+
     /** Puts the checker into a state the way its callbacks would. */
     void driveTo (UpdateChecker& checker, State state, const juce::File& existingFile)
     {
@@ -204,6 +210,7 @@ namespace
             case State::installerOpen:
                 checker.handleCheckResult (decisionFor (DecisionResult::updateAvailable), "win-x64", {});
                 checker.openInstaller (true, existingFile.getFullPathName());
+                settle (checker);
                 break;
             case State::message:
                 checker.onCheckFailed ("the update server answered 500");
@@ -244,8 +251,8 @@ TEST_F (UpdateCheckerFixture, EachStateShowsItsTextsButtonsAndParts)
           "you open your DAW.",
           "OK", {}, false, false },
         { State::message, "8-message", "Couldn't check for updates",
-          "No answer from the update server (the update server answered 500). Check your internet connection and try "
-          "again, or get the latest version from the download page.",
+          "The update server answered 500. Check your internet connection and try again, or get the latest version "
+          "from the download page.",
           "Open download page", "Close", false, false },
     };
 
@@ -305,8 +312,8 @@ TEST_F (UpdateCheckerFixture, MessagesOfEachFailure)
     const Case cases[] = {
         { "list not fetched", [] (UpdateChecker& c) { c.onCheckFailed ("the reply was too large"); },
           "Couldn't check for updates",
-          "No answer from the update server (the reply was too large). Check your internet connection and try again, "
-          "or get the latest version from the download page." },
+          "The reply was too large. Check your internet connection and try again, or get the latest version from the "
+          "download page." },
         { "list rejected", [] (UpdateChecker& c) { c.onManifestRejected ("the update list's signature does not verify"); },
           "Couldn't check for updates",
           "The update information could not be verified (the update list's signature does not verify), so nothing was "
@@ -324,8 +331,8 @@ TEST_F (UpdateCheckerFixture, MessagesOfEachFailure)
           "Version 1.0.2 needs a newer Windows", "It needs Windows 11 or later. The version you have keeps working." },
         { "download failed", [] (UpdateChecker& c) { c.onDownloadFailed ("the download is larger than the update list says"); },
           "The download didn't finish",
-          "The update could not be downloaded (the download is larger than the update list says). Nothing was "
-          "installed. Try again, or get the installer from the download page." },
+          "The download is larger than the update list says. Nothing was installed. Try again, or get the installer "
+          "from the download page." },
         { "download refused", [] (UpdateChecker& c) { c.onDownloadRefused(); },
           "Download refused", "The installer's address is not one we trust." },
         { "download does not verify", [] (UpdateChecker& c) { c.onVerifyFailed(); },
@@ -344,6 +351,7 @@ TEST_F (UpdateCheckerFixture, MessagesOfEachFailure)
         makeChecker();
         launched.answer = false;
         c.event (*checker);
+        settle (*checker);
         EXPECT_EQ (checker->getState(), State::message);
         EXPECT_EQ (text ("title"), c.title);
         EXPECT_EQ (text ("body"), c.text);
@@ -383,11 +391,12 @@ TEST_F (UpdateCheckerFixture, ACheckRunsItsJobAndForgetsTheLastResult)
     ASSERT_TRUE (pumpUntil ([&] { return checker->getState() != State::checking; }));
     EXPECT_EQ (checker->getState(), State::message);
     EXPECT_EQ (checker->getErrorMessage(),
-               "No answer from the update server (the update address is not https). Check your internet connection "
-               "and try again, or get the latest version from the download page.");
+               "The update address is not https. Check your internet connection and try again, or get the latest "
+               "version from the download page.");
 
     // "Open download page" with nothing known about the product opens the home page.
     checker->primaryAction();
+    settle (*checker);
     EXPECT_EQ (launched.pages, juce::StringArray (homePage));
     EXPECT_EQ (checker->getState(), State::hidden);
 }
@@ -416,6 +425,7 @@ TEST_F (UpdateCheckerFixture, DownloadPageIsTheListedPageWhenItIsASafeHttpsAddre
         ASSERT_EQ (checker->getState(), State::message);
 
         dynamic_cast<juce::Button&> (part ("primary")).onClick();
+        settle (*checker);
         EXPECT_EQ (launched.pages, juce::StringArray (c.opened)) << c.page;
         EXPECT_EQ (checker->getState(), State::hidden);
     }
@@ -696,6 +706,7 @@ TEST_F (UpdateCheckerFixture, ButtonsOfEachStateLeadWhereTheyShould)
         auto& button = part<juce::Button> (c.button);
         ASSERT_TRUE (button.isVisible());
         button.onClick();
+        settle (*checker);
         EXPECT_EQ ((int) checker->getState(), (int) c.to);
         EXPECT_EQ (checker->hasJob(), c.jobRunning);
         EXPECT_EQ (overlay().isVisible(), c.to != State::hidden);
