@@ -746,3 +746,262 @@ TEST_F (UpdateCheckerFixture, CheckStartsFromEveryRestingStateAndNeverRestartsWo
         EXPECT_TRUE (overlay().isVisible());
     }
 }
+
+namespace
+{
+    /** Whether a text nests parentheses, or says a run of three words twice. */
+    juce::String faultsOf (const juce::String& text)
+    {
+        int depth = 0;
+
+        for (auto c : text)
+        {
+            depth += c == '(' ? 1 : (c == ')' ? -1 : 0);
+
+            if (depth > 1)
+                return "nested parentheses";
+        }
+
+        juce::StringArray words;
+
+        for (auto word : juce::StringArray::fromTokens (text.toLowerCase(), " ", {}))
+        {
+            word = word.retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789'");
+
+            if (word.isNotEmpty())
+                words.add (word);
+        }
+
+        juce::StringArray runs;
+
+        for (int i = 0; i + 2 < words.size(); ++i)
+        {
+            const auto run = words[i] + " " + words[i + 1] + " " + words[i + 2];
+
+            if (runs.contains (run))
+                return "says \"" + run + "\" twice";
+
+            runs.add (run);
+        }
+
+        return {};
+    }
+} // namespace
+
+TEST_F (UpdateCheckerFixture, EachFailureTextSaysItsThingsOnce)
+{
+    // Every error text the jobs and the list's reader can give, each shown in
+    // every message that embeds one.
+    const juce::String jobErrors[] = {
+        "no answer from the update server",
+        "the update server answered 404",
+        "the update server answered 302",
+        "the reply was too large",
+        "the update address is not https",
+        "could not write to " + tmp.getChildFile ("Tessaly Updates/MoonfoldSpaceDemo-1f").getFullPathName(),
+        "could not write the download: the disk may be full",
+        "the download is larger than the update list says",
+        "the download stopped part way, after 1000000 of 3145745 bytes",
+    };
+
+    const juce::String listErrors[] = {
+        "not a Tessaly update manifest",
+        "the update list is not signed",
+        "the update list's payload is not base64",
+        "the update list's signature is malformed",
+        "the update list's signature does not verify",
+        "unknown update list schema",
+        "the update list names no download hosts",
+        "the update list has no products",
+        "MoonfoldSpaceDemo win-x64: the installer is not https on an allowed host",
+        "MoonfoldSpaceDemo win-x64: no size",
+        "MoonfoldSpaceDemo win-x64: min_os is not a version",
+    };
+
+    struct Message
+    {
+        juce::String name, text;
+    };
+
+    std::vector<Message> messages;
+
+    for (const auto& e : jobErrors)
+    {
+        makeChecker();
+        checker->onCheckFailed (e);
+        messages.push_back ({ "check failed: " + e, checker->getErrorMessage() });
+        checker->onDownloadFailed (e);
+        messages.push_back ({ "download failed: " + e, checker->getErrorMessage() });
+    }
+
+    for (const auto& e : listErrors)
+    {
+        checker->onManifestRejected (e);
+        messages.push_back ({ "list rejected: " + e, checker->getErrorMessage() });
+    }
+
+    checker->onVerifyFailed();
+    messages.push_back ({ "verify failed", checker->getErrorMessage() });
+    checker->onDownloadRefused();
+    messages.push_back ({ "refused", checker->getErrorMessage() });
+
+    for (const auto& m : messages)
+    {
+        EXPECT_EQ (faultsOf (m.text), "") << m.name << ": " << m.text;
+        EXPECT_TRUE (m.text.endsWithChar ('.')) << m.name << ": " << m.text;
+        EXPECT_TRUE (juce::CharacterFunctions::isUpperCase (m.text[0])) << m.name << ": " << m.text;
+    }
+
+    EXPECT_EQ (messages[0].text, "No answer from the update server. Check your internet connection and try again, or "
+                                 "get the latest version from the download page.");
+    EXPECT_EQ (messages[1].text, "No answer from the update server. Nothing was installed. Try again, or get the "
+                                 "installer from the download page.");
+}
+
+namespace
+{
+    /** A desktop window without a display: its peer says it is on screen and
+        focused, so that the keyboard focus can move between its components. */
+    class ScreenlessPeer final : public juce::ComponentPeer
+    {
+    public:
+        ScreenlessPeer (juce::Component& c, int styleWanted) : juce::ComponentPeer (c, styleWanted) {}
+
+        using juce::ComponentPeer::localToGlobal;
+        using juce::ComponentPeer::globalToLocal;
+
+        void* getNativeHandle() const override { return nullptr; }
+        void setVisible (bool) override {}
+        void setTitle (const juce::String&) override {}
+        void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
+        juce::Rectangle<int> getBounds() const override { return bounds; }
+        juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
+        juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+        void setMinimised (bool) override {}
+        bool isMinimised() const override { return false; }
+        void setFullScreen (bool) override {}
+        bool isFullScreen() const override { return false; }
+        void setIcon (const juce::Image&) override {}
+        bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
+        OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+        juce::BorderSize<int> getFrameSize() const override { return {}; }
+        bool setAlwaysOnTop (bool) override { return true; }
+        void toFront (bool) override {}
+        void toBehind (juce::ComponentPeer*) override {}
+        bool isFocused() const override { return true; }
+        void grabFocus() override {}
+        void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+        void repaint (const juce::Rectangle<int>&) override {}
+        void performAnyPendingRepaintsNow() override {}
+        void setAlpha (float) override {}
+        juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
+
+    private:
+        juce::Rectangle<int> bounds;
+    };
+
+    class ScreenlessWindow final : public juce::Component
+    {
+    public:
+        ScreenlessWindow()
+        {
+            setSize (960, 600);
+            setVisible (true);
+            addToDesktop (0);
+            host.setWantsKeyboardFocus (true);
+            addAndMakeVisible (host);
+            host.setBounds (0, 0, 100, 30);
+        }
+
+        ~ScreenlessWindow() override { removeFromDesktop(); }
+
+        juce::ComponentPeer* createNewPeer (int style, void*) override { return new ScreenlessPeer (*this, style); }
+
+        juce::TextButton host { "The host's own control" };
+    };
+
+    /** A key as it reaches the component that has the keyboard focus and then
+        its parents, as the window's peer delivers it. */
+    bool deliverKey (const juce::KeyPress& key)
+    {
+        for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+            if (c->keyPressed (key))
+                return true;
+
+        return false;
+    }
+} // namespace
+
+TEST_F (UpdateCheckerFixture, OnlyAStateTheUserAskedForTakesTheKeyboardFocus)
+{
+    ScreenlessWindow screen;
+    vantel::LookAndFeel windowLook { vantel::FontPair (kittest::kitFonts()) };
+    screen.setLookAndFeel (&windowLook);
+    checker.reset();
+
+    CheckerSettings settings;
+    settings.updateListUrl = "https://127.0.0.1:1/updates/manifest.json";
+    settings.homePage = homePage;
+    settings.platformId = "win-x64";
+    settings.osName = "Windows";
+    UpdateChecker updater ("MoonfoldSpace", "1.0.1", screen, settings, std::make_unique<RecordingLauncher> (launched));
+
+    const auto folder = makeDownloadFolder ("MoonfoldSpaceDemo");
+    const auto installer = folder.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.exe");
+    const auto platform = writeInstaller (installer, 1000);
+    auto decision = decisionFor (DecisionResult::updateAvailable);
+    decision.url = platform.url;
+    decision.size = platform.size;
+    decision.sha256 = platform.sha256;
+
+    const auto focused = [] { return juce::Component::getCurrentlyFocusedComponent(); };
+    const auto primary = [&] { return updater.getOverlay()->findChildWithID ("primary"); };
+
+    // The host's control has the focus; results that arrive by themselves leave it there.
+    screen.host.grabKeyboardFocus();
+    ASSERT_EQ (focused(), &screen.host);
+    updater.handleCheckResult (decision, "win-x64", {});
+    ASSERT_EQ (updater.getState(), State::updateAvailable);
+    EXPECT_EQ (focused(), &screen.host);
+
+    updater.onInstallerReady (installer.getFullPathName());
+    ASSERT_EQ (updater.getState(), State::installerReady);
+    EXPECT_EQ (focused(), &screen.host);
+
+    // A Return meant for the host does not open the installer.
+    deliverKey (juce::KeyPress (juce::KeyPress::returnKey));
+    testsupport::pumpMessagesFor (50);
+    EXPECT_EQ (updater.getState(), State::installerReady);
+    updater.dismiss();
+
+    // The menu's check is asked for: the dialog takes the focus.
+    updater.check();
+    ASSERT_EQ (updater.getState(), State::checking);
+    EXPECT_TRUE (updater.getOverlay()->hasKeyboardFocus (true));
+
+    // "Download and install" clicked; the download's end and the installer's
+    // readiness arrive by themselves and keep the focus off "Open the installer".
+    updater.handleCheckResult (decision, "win-x64", {});
+    EXPECT_TRUE (updater.getOverlay()->hasKeyboardFocus (true));
+    dynamic_cast<juce::Button*> (updater.getOverlay()->findChildWithID ("primary"))->onClick();
+    ASSERT_EQ (updater.getState(), State::downloading);
+    updater.cancelJob();
+    updater.onVerifying();
+    updater.onInstallerReady (installer.getFullPathName());
+    ASSERT_EQ (updater.getState(), State::installerReady);
+    EXPECT_TRUE (updater.getOverlay()->hasKeyboardFocus (true));
+    EXPECT_NE (focused(), primary());
+
+    deliverKey (juce::KeyPress (juce::KeyPress::returnKey));
+    testsupport::pumpMessagesFor (50);
+    EXPECT_EQ (updater.getState(), State::installerReady);
+    EXPECT_TRUE (launched.installers.isEmpty());
+
+    // A button the user gave the focus to, by a click, presses by key.
+    updater.getOverlay()->findChildWithID ("primary")->grabKeyboardFocus();
+    deliverKey (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([&] { return updater.getState() == State::installerOpen; }));
+    EXPECT_EQ (launched.installers, juce::StringArray (installer.getFullPathName()));
+
+    screen.setLookAndFeel (nullptr);
+}
