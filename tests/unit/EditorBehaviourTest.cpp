@@ -3,6 +3,7 @@
 // keyboard shortcuts.
 #include "editor/VantelEditor.h"
 #include "processor/FactoryPresets.h"
+#include "processor/PresetFiles.h"
 #include "support/EditorTestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -423,4 +424,26 @@ TEST (EditorHeader, TheManualLiesAtItsOwnPathOnTheHomePagesSite)
 
     for (const auto& [home, manual] : cases)
         EXPECT_EQ (VantelEditor::manualPage (home).toString (true), manual) << home;
+}
+
+TEST (EditorHeader, TheManualAndThePresetsFolderSayWhenTheyDidNotOpen)
+{
+    EditorFixture f;
+    f.platform.opens = false;
+
+    f.editor->getHeaderKey ("Help")->onClick();
+    ASSERT_EQ (f.platform.alerts.size(), 1u);
+    EXPECT_EQ (f.platform.alerts[0].request.title, "The manual didn't open");
+    EXPECT_TRUE (f.platform.alerts[0].request.message.contains ("/halvorn-manual"));
+
+    f.editor->handlePresetMenuResult (VantelEditor::openPresetsFolderId);
+    ASSERT_EQ (f.platform.alerts.size(), 2u);
+    EXPECT_EQ (f.platform.alerts[1].request.title, "The presets folder didn't open");
+    EXPECT_TRUE (f.platform.alerts[1].request.message.contains (mfrv::getPresetsFolder().getFullPathName()));
+
+    // Opened: nothing to say.
+    f.platform.opens = true;
+    f.editor->getHeaderKey ("Help")->onClick();
+    f.editor->handlePresetMenuResult (VantelEditor::openPresetsFolderId);
+    EXPECT_EQ (f.platform.alerts.size(), 2u);
 }

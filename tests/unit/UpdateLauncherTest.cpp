@@ -5,14 +5,18 @@
 // keeps a recently started installer and clears the rest.
 #include "update/DownloadFiles.h"
 #include "update/Launcher.h"
+#include "update/UpdateChecker.h"
 #include "update/UpdateJobs.h"
 
+#include "support/MessagePump.h"
 #include "support/TemporaryTmpdir.h"
 
 #include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly::update;
 
@@ -213,4 +217,177 @@ TEST_F (UpdateLauncherFixture, TheNextDownloadKeepsOnlyARecentlyStartedInstaller
     // A day later the started one goes too.
     removeEarlierDownloads ("MoonfoldSpaceDemo", now + juce::RelativeTime::hours (25));
     EXPECT_FALSE (started.exists());
+}
+
+namespace
+{
+    /** The children of this process that have ended but were never waited for. */
+    juce::StringArray zombieChildren()
+    {
+        juce::StringArray zombies;
+        const auto self = juce::String ((int) getpid());
+
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            if (! entry.getFileName().containsOnly ("0123456789"))
+                continue;
+
+            // "pid (name) state ppid ..."; the name may hold spaces and brackets.
+            const auto stat = entry.getChildFile ("stat").loadFileAsString();
+            const auto rest = stat.fromLastOccurrenceOf (")", false, false).trim();
+            const auto fields = juce::StringArray::fromTokens (rest, " ", {});
+
+            if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
+                zombies.add (stat.upToLastOccurrenceOf (")", true, false));
+        }
+
+        return zombies;
+    }
+
+    class FakeOpenerFixture : public UpdateLauncherFixture
+    {
+    protected:
+        /** xdg-open on PATH: records its argument, then runs body. */
+        void installOpener (const juce::String& body)
+        {
+            const auto bin = tmp.getChildFile ("fake-bin");
+            writeFile (bin.getChildFile ("xdg-open"),
+                       "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + record().getFullPathName() + "\"\n" + body + "\n", 0755);
+            setenv ("PATH", (bin.getFullPathName() + ":/usr/bin:/bin").toRawUTF8(), 1);
+        }
+
+        juce::File ended() const { return tmp.getChildFile ("opener-ended"); }
+
+        /** An opener that is still busy when the launcher stops waiting. */
+        void installLingeringOpener (double seconds)
+        {
+            installOpener ("sleep " + juce::String (seconds) + "\ntouch \"" + ended().getFullPathName() + "\"");
+        }
+    };
+} // namespace
+
+TEST_F (FakeOpenerFixture, TheOpenersExitIsTheAnswer)
+{
+    const auto installer = writeFile (tmp.getChildFile ("Tessaly Updates/x/MoonfoldSpaceDemo-1.0.2-Setup.run"), "payload", 0644);
+
+    struct Case
+    {
+        const char* name;
+        juce::String body;
+        bool opened;
+    };
+
+    const Case cases[] = {
+        { "hands over and exits", "exit 0", true },
+        { "finds no method to open with", "echo 'xdg-open: no method available for opening' >&2\nexit 3", false },
+        { "fails otherwise", "exit 1", false },
+        { "is ended by a signal", "kill -KILL $$", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        installOpener (c.body);
+        SystemLauncher launcher;
+
+        record().deleteFile();
+        EXPECT_EQ (launcher.startInstaller (installer), c.opened);
+        EXPECT_EQ (record().loadFileAsString().trim(), installer.getFullPathName());
+
+        record().deleteFile();
+        EXPECT_EQ (launcher.openPage ("https://www.tessaly.example/halvorn"), c.opened);
+        EXPECT_EQ (record().loadFileAsString().trim(), "https://www.tessaly.example/halvorn");
+    }
+
+    // Still busy at the limit: it counts as having opened the page, while it runs on.
+    installLingeringOpener (openerWaitMs / 1000.0 + 2.0);
+    SystemLauncher launcher;
+    EXPECT_TRUE (launcher.openPage ("https://www.tessaly.example/"));
+    EXPECT_FALSE (ended().exists());
+}
+
+TEST_F (FakeOpenerFixture, AnOpenerThatOutlivesItsLauncherIsNotLeftAZombie)
+{
+    installLingeringOpener (openerWaitMs / 1000.0 + 0.5);
+
+    {
+        SystemLauncher launcher;
+        ASSERT_TRUE (launcher.openPage ("https://www.tessaly.example/"));
+        ASSERT_FALSE (ended().exists());
+    }
+
+    // The window (and its launcher) is gone when the opener ends.
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! ended().exists() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (20);
+
+    ASSERT_TRUE (ended().exists());
+
+    while (! zombieChildren().isEmpty() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (20);
+
+    EXPECT_EQ (zombieChildren(), juce::StringArray());
+}
+
+TEST_F (FakeOpenerFixture, TheCheckerSaysWhenTheInstallerOrThePageDidNotOpen)
+{
+    juce::Component window;
+    window.setSize (960, 600);
+
+    CheckerSettings settings;
+    settings.updateListUrl = "https://127.0.0.1:1/updates/manifest.json";
+    settings.homePage = "https://www.tessaly.example/";
+    settings.platformId = "linux-x64";
+    settings.osName = "Linux";
+
+    ASSERT_TRUE (prepareUpdatesFolder());
+
+    for (const auto opens : { false, true })
+    {
+        SCOPED_TRACE (opens ? "opens" : "does not open");
+        installOpener (opens ? "exit 0" : "exit 3");
+
+        const auto folder = makeDownloadFolder ("MoonfoldSpaceDemo");
+        const auto installer = writeFile (folder.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.run"), "payload", 0644);
+        juce::FileInputStream in (installer);
+        const UpdatePlatform platform { "https://downloads.tessaly.example/i.run", installer.getSize(),
+                                        juce::SHA256 (in).toHexString(), {} };
+
+        // The system's own launcher.
+        UpdateChecker checker ("MoonfoldSpace", "1.0.1", window, settings);
+        UpdateDecision decision;
+        decision.result = DecisionResult::updateAvailable;
+        decision.product.version = { 1, 0, 2 };
+        decision.url = platform.url;
+        decision.size = platform.size;
+        decision.sha256 = platform.sha256;
+        checker.handleCheckResult (decision, "linux-x64", {});
+        checker.onInstallerReady (installer.getFullPathName());
+
+        checker.primaryAction(); // "Open the installer"
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return checker.getState() != UpdateChecker::State::verifying; }, 10000));
+
+        if (opens)
+        {
+            EXPECT_EQ (checker.getState(), UpdateChecker::State::installerOpen);
+            EXPECT_TRUE (holdsRecentlyStartedInstaller (folder, juce::Time::getCurrentTime()));
+            continue;
+        }
+
+        EXPECT_EQ (checker.getState(), UpdateChecker::State::message);
+        EXPECT_EQ (checker.getErrorTitle(), "The installer didn't open");
+        EXPECT_TRUE (checker.getErrorMessage().contains (installer.getFullPathName()));
+        EXPECT_FALSE (holdsRecentlyStartedInstaller (folder, juce::Time::getCurrentTime()));
+        EXPECT_TRUE (installer.existsAsFile());
+
+        // "Open download page" closes the dialog, which comes back to say the page did not open.
+        checker.primaryAction();
+        EXPECT_EQ (checker.getState(), UpdateChecker::State::hidden);
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return ! checker.isLaunching(); }, 10000));
+        EXPECT_EQ (checker.getState(), UpdateChecker::State::message);
+        EXPECT_EQ (checker.getErrorTitle(), "The download page didn't open");
+        EXPECT_EQ (checker.getErrorMessage(), "Linux would not open the page. Its address is https://www.tessaly.example/ "
+                                              "-- you can paste it into your browser.");
+    }
 }
