@@ -26,11 +26,9 @@ namespace
         return juce::jmin (best, widthLeft);
     }
 
-    /** Where a word too long for a line may break: after one of these. */
-    bool isBreakAfter (juce::juce_wchar c)
-    {
-        return c == '/' || c == '\\' || c == '-' || c == '_' || c == '.';
-    }
+    /** Where a word too long for a line may break: after a folder separator
+        first, else after one of the marks that join the parts of a name. */
+    const juce::String folderBreaks ("/\\"), nameBreaks ("-_.");
 
     /** The pieces of a word that is too long for a line, each as long as fits:
         cut after a separator where one fits, else between characters. */
@@ -54,11 +52,13 @@ namespace
 
             auto cut = fits;
 
-            for (int i = fits; i > 0; --i)
+            for (const auto& breaks : { folderBreaks, nameBreaks })
             {
-                if (isBreakAfter (rest[i - 1]))
+                const auto after = rest.substring (0, fits).lastIndexOfAnyOf (breaks) + 1;
+
+                if (after > 0)
                 {
-                    cut = i;
+                    cut = after;
                     break;
                 }
             }

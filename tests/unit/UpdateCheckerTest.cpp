@@ -1005,3 +1005,59 @@ TEST_F (UpdateCheckerFixture, OnlyAStateTheUserAskedForTakesTheKeyboardFocus)
 
     screen.setLookAndFeel (nullptr);
 }
+
+TEST_F (UpdateCheckerFixture, TheBodyWrapsAtTheCardsWidthAndALongPathAfterItsSeparators)
+{
+    const auto folder = tmp.getChildFile ("Tessaly Updates").getChildFile ("MoonfoldSpaceDemo-3f9c2a7e41b05d86");
+    const auto installer = folder.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.run");
+    installer.getParentDirectory().createDirectory();
+    installer.replaceWithText ("installer");
+
+    launched.answer = false;
+    checker->openInstaller (true, installer.getFullPathName());
+    settle (*checker);
+    ASSERT_EQ (checker->getState(), State::message);
+
+    auto& body = part<UpdateChecker::Overlay::WrappedLabel> ("body");
+    const auto width = (float) body.getWidth();
+    EXPECT_EQ (body.getWidth(), overlay().getCardBounds().getWidth() - 44);
+
+    const auto font = body.getLookAndFeel().getLabelFont (body);
+    const auto lines = body.lines (width);
+    const auto text = body.getText();
+    ASSERT_GT (lines.size(), 2);
+    int position = 0;
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        ASSERT_TRUE (text.substring (position).startsWith (lines[i])) << lines[i];
+        position += lines[i].length();
+        EXPECT_LE (font.getStringWidthFloat (lines[i]), width) << lines[i];
+
+        if (i + 1 == lines.size())
+            break;
+
+        if (text[position] == ' ')
+        {
+            // Broken between words, and only when the next word did not fit
+            // (one wider than a whole line starts a line of its own).
+            ++position;
+            const auto next = text.substring (position).upToFirstOccurrenceOf (" ", false, false);
+            EXPECT_GT (font.getStringWidthFloat (lines[i] + " " + next), width) << lines[i];
+        }
+        else
+        {
+            // Inside the path: after one of its separators.
+            EXPECT_TRUE (juce::String ("/\\-_.").containsChar (lines[i].getLastCharacter())) << lines[i];
+        }
+    }
+
+    EXPECT_EQ (position, text.length());
+
+    writeSnapshot ("8-installer-did-not-open");
+    const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 2.0f);
+    auto file = snapshotFolder().getChildFile ("8-installer-did-not-open@2x.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
