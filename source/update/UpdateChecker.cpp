@@ -246,33 +246,41 @@ void UpdateChecker::openInstaller (bool ok, const juce::String& path)
 {
     if (! ok)
     {
-        startVerifiedInstaller (false, path, productKey, *launcher);
-        installerPath.clear();
-        showVerifyFailed();
+        showInstallerStart (startVerifiedInstaller (false, path, productKey, *launcher), path);
         return;
     }
 
     // The desktop may take a moment to say whether the installer opened; until
     // it has, the dialog goes on showing the check. Only a start that succeeded
-    // marks the installer as started.
+    // marks the installer as started. The outcome is written by the launch and
+    // read once its answer has come back.
+    const auto outcome = std::make_shared<InstallerStart> (InstallerStart::startFailed);
     const auto askedIn = conversation;
     ++launchesPending;
-    launches.start ([&opener = *launcher, path, key = productKey]
+    launches.start ([&opener = *launcher, path, key = productKey, outcome]
                     {
-                        return startVerifiedInstaller (true, path, key, opener) == InstallerStart::started;
+                        *outcome = startVerifiedInstaller (true, path, key, opener);
+                        return *outcome == InstallerStart::started;
                     },
-                    [this, askedIn, path] (bool started)
+                    [this, askedIn, path, outcome] (bool)
                     {
                         --launchesPending;
 
                         if (askedIn == conversation)
-                            showInstallerStart (started, path);
+                            showInstallerStart (*outcome, path);
                     });
 }
 
-void UpdateChecker::showInstallerStart (bool started, const juce::String& path)
+void UpdateChecker::showInstallerStart (InstallerStart outcome, const juce::String& path)
 {
-    if (started)
+    if (outcome == InstallerStart::verifyFailed)
+    {
+        installerPath.clear();
+        showVerifyFailed();
+        return;
+    }
+
+    if (outcome == InstallerStart::started)
     {
         state = State::installerOpen;
         showState();

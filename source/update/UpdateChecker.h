@@ -117,7 +117,7 @@ public:
 
 private:
     void startJob (JobRunner::Work work);
-    void showInstallerStart (bool started, const juce::String& path);
+    void showInstallerStart (InstallerStart outcome, const juce::String& path);
     void showPageDidNotOpen (const juce::String& address);
     void showMessage (const juce::String& title, const juce::String& text);
 
