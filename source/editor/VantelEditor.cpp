@@ -51,8 +51,9 @@ std::unique_ptr<juce::ComponentTraverser> VantelEditor::Content::createKeyboardF
 
 void VantelEditor::Content::mouseDown (const juce::MouseEvent&)
 {
-    // The background: JUCE keeps the focus on a knob inside the clicked component.
-    editor->grabKeyboardFocus();
+    // The background: JUCE would keep the focus on a knob inside the clicked component.
+    if (editor->isShowing())
+        editor->grabKeyboardFocus();
 }
 
 VantelEditor::VantelEditor (MFRVProcessor& processorToEdit)

@@ -148,5 +148,17 @@ TEST_F (PluginWindowInput, TheShortcutsStillReachTheWindowAfterAClickOnASwitch)
     press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0));
     WindowInput::pumpMessages (100);
     EXPECT_GT (freeze.getValue(), 0.5f) << "Ctrl+Shift+Z did not redo";
+
+    // With the focus in another program the keys are not the window's; a click on
+    // the background brings them back.
+    ASSERT_TRUE (input->takeFocusAway().wasOk());
+    press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    WindowInput::pumpMessages (100);
+    EXPECT_GT (freeze.getValue(), 0.5f) << "a key reached a window without the focus";
+
+    click (at (480.0f, 300.0f));
+    press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    WindowInput::pumpMessages (100);
+    EXPECT_LT (freeze.getValue(), 0.5f) << "Ctrl+Z did not undo after a click on the background";
 }
 
