@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    juce-modules-source libpng-dev libjpeg-dev zlib1g-dev libx11-dev
+    juce-modules-source libpng-dev libjpeg-dev zlib1g-dev libx11-dev libxtst-dev
     libsodium-dev libexpat1-dev rapidjson-dev
     clang-14 libclang-rt-14-dev libfuzzer-14-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -28,6 +28,34 @@ namespace
 
 VantelEditor::Content::Content (VantelEditor& owner) : editor (&owner) {}
 
+namespace
+{
+    /** Tabbing as JUCE does it; but where JUCE would give the focus that a clicked
+        control refuses to the first knob, the window takes it. */
+    class WindowFirstTraverser final : public juce::KeyboardFocusTraverser
+    {
+    public:
+        explicit WindowFirstTraverser (juce::Component& windowToFocus) : window (windowToFocus) {}
+
+        juce::Component* getDefaultComponent (juce::Component*) override   { return &window; }
+
+    private:
+        juce::Component& window;
+    };
+} // namespace
+
+std::unique_ptr<juce::ComponentTraverser> VantelEditor::Content::createKeyboardFocusTraverser()
+{
+    return std::make_unique<WindowFirstTraverser> (*editor);
+}
+
+void VantelEditor::Content::mouseDown (const juce::MouseEvent&)
+{
+    // The background: JUCE would keep the focus on a knob inside the clicked component.
+    if (editor->isShowing())
+        editor->grabKeyboardFocus();
+}
+
 VantelEditor::VantelEditor (MFRVProcessor& processorToEdit)
     : VantelEditor (processorToEdit, EditorPlatform::getDefault())
 {

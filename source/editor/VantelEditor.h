@@ -44,12 +44,19 @@ public:
     };
 
     /** The component that holds every control; always (0, 0, 960, 600), scaled by
-        the window's transform. It paints the backdrop. */
+        the window's transform. It paints the backdrop.
+
+        Only the knobs take the keyboard focus. A click on anything else (a switch,
+        a key, the preset field, a meter, the background) gives it to the window
+        itself, whose keyPressed has the shortcuts, so that no knob that was not
+        chosen moves on the arrow keys. */
     class Content : public juce::Component
     {
     public:
         explicit Content (VantelEditor& owner);
         void paint (juce::Graphics& g) override;
+        void mouseDown (const juce::MouseEvent& event) override;
+        std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
         /** The header title's runs, and the width of the full title at a font size. */
         vantel::TextRunList titleRuns() const;

@@ -33,7 +33,8 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName)
+std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName,
+                                                        const SettingsFileReader& readFile)
 {
     juce::PropertiesFile::Options options;
     options.applicationName = applicationName;
@@ -51,14 +52,21 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& appl
     // text would read invalid UTF-8 as another encoding, so the guard would pass
     // text other than what is parsed (control characters that JUCE then writes
     // back in a form no XML reader accepts, so the next opening lost the file).
+    //
+    // A file that cannot be read is not judged at all: it may only be held by
+    // another program for a moment, and removing it would lose the stored scale.
+    // There are no settings this time, since JUCE's own reading below would parse
+    // whatever it finds unguarded, and saving would replace the file.
     const auto file = options.getDefaultFile();
 
     if (file.exists())
     {
         juce::MemoryBlock bytes;
 
-        if (! (file.existsAsFile() && file.loadFileAsData (bytes)
-               && guards::isSafeXml (static_cast<const char*> (bytes.getData()), bytes.getSize())))
+        if (! file.existsAsFile() || ! (readFile ? readFile (file, bytes) : file.loadFileAsData (bytes)))
+            return nullptr;
+
+        if (! guards::isSafeXml (static_cast<const char*> (bytes.getData()), bytes.getSize()))
             if (! file.deleteFile())
                 return nullptr;
     }

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace windowsize
@@ -17,9 +18,19 @@ inline constexpr float maxScale = 2.0f;
 inline constexpr std::array<float, 5> steps { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 } // namespace windowsize
 
+/** Reads a file's bytes into the block; false when the file cannot be read. */
+using SettingsFileReader = std::function<bool (const juce::File&, juce::MemoryBlock&)>;
+
 /** The settings file "MoonfoldSpace.settings" in the application-data folder
-    "Tessaly", saved 400 ms after a change. */
-std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName);
+    "Tessaly", saved 400 ms after a change.
+
+    A file that was read and fails the XML guard is removed, so the settings start
+    empty. A file that cannot be read (another program holds it for a moment, a
+    folder stands in its place) is left as it is, and there are no settings this
+    time (null): the scale it holds is kept for the next window. `readFile` reads
+    the file's bytes; File::loadFileAsData when empty. */
+std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName,
+                                                        const SettingsFileReader& readFile = {});
 
 /** Stores the scale, rounded to 1/1000, when it differs from the stored one by
     more than 0.004; nothing without a settings file. */

@@ -2,6 +2,7 @@
 
 #include "kit/KitPalette.h"
 #include "kit/Palette.h"
+#include "kit/UpperCase.h"
 
 namespace vantelkit
 {
@@ -130,7 +131,7 @@ namespace
     void paintSingleLineLabel (juce::Graphics& g, const vantel::FontPair& fonts, const juce::String& text,
                                juce::Rectangle<float> area, float size)
     {
-        const auto upper = text.toUpperCase();
+        const auto upper = vantel::upperCase (text);
         auto font = vantel::kitFont (fonts, true, size, 0.14f);
         const auto width = font.getStringWidthFloat (upper);
         const auto room = area.getWidth() - 8.0f;

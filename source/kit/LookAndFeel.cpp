@@ -1,5 +1,7 @@
 #include "kit/LookAndFeel.h"
 
+#include "kit/UpperCase.h"
+
 namespace vantel
 {
 bool isPrimaryButton (const juce::Button& button)
@@ -229,7 +231,7 @@ void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rec
 
     g.setColour (palette().textDim);
     g.setFont (kitFont (fonts, true, 11.5f * s, 0.12f));
-    g.drawFittedText (sectionName.toUpperCase(), textArea.toNearestIntEdges(),
+    g.drawFittedText (upperCase (sectionName), textArea.toNearestIntEdges(),
                       juce::Justification::centredLeft, 1);
 }
 
@@ -267,7 +269,7 @@ void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
     {
         const auto font = kitFont (fonts, true, 11.5f * s, 0.12f);
         idealHeight = juce::roundToInt (16.0f * s);
-        idealWidth = juce::roundToInt ((font.getStringWidthFloat (text.toUpperCase()) + 30.0f * s) * 0.8f);
+        idealWidth = juce::roundToInt ((font.getStringWidthFloat (upperCase (text)) + 30.0f * s) * 0.8f);
     }
     else
     {

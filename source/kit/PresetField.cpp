@@ -1,6 +1,7 @@
 #include "kit/PresetField.h"
 
 #include "kit/Palette.h"
+#include "kit/UpperCase.h"
 
 namespace vantel
 {
@@ -23,7 +24,7 @@ TextRunList PresetField::presetFieldRuns() const
     const auto h = (float) getHeight();
 
     const auto kindFont = kitFont (pair, true, 8.0f, 0.18f);
-    const auto kw = kindFont.getStringWidthFloat (kind.toUpperCase());
+    const auto kw = kindFont.getStringWidthFloat (upperCase (kind));
 
     TextRunList runs;
     appendTextRun (runs, name, kitFont (pair, true, 11.5f, 0.06f),

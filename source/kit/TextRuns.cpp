@@ -1,5 +1,7 @@
 #include "kit/TextRuns.h"
 
+#include "kit/UpperCase.h"
+
 namespace vantel
 {
 void appendTextRun (TextRunList& runs, const juce::String& text, const juce::Font& font,
@@ -10,7 +12,7 @@ void appendTextRun (TextRunList& runs, const juce::String& text, const juce::Fon
         return;
 
     TextRun run;
-    run.text = text.toUpperCase();
+    run.text = upperCase (text);
     run.font = font;
     run.area = area;
     run.justification = justification;

@@ -22,7 +22,7 @@ struct TextRun
 /** Runs in painting order, front to back. */
 using TextRunList = std::vector<TextRun>;
 
-/** Adds the text in upper case with a black halo colour of alpha 0.42; adds
+/** Adds the text in upper case (upperCase) with a black halo colour of alpha 0.42; adds
     nothing when the text is empty. */
 void appendTextRun (TextRunList& runs, const juce::String& text, const juce::Font& font,
                     juce::Rectangle<float> area, juce::Colour colour,

@@ -5,137 +5,15 @@
 #include "HostCommandLine.h"
 #include "HostFixture.h"
 #include "PluginWindow.h"
+#include "XvfbServer.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 using halvornhost::PluginWindow;
-using hostingtest::HostFixture;
 
 namespace
 {
-/** Opens a connection to the X server in DISPLAY and keeps it for the process's
-    life (defined at the end of this file, away from Xlib's macros). */
-bool holdDisplayConnection();
-
-/** An Xvfb server on a free display number, set as DISPLAY for this process. It
-    runs with -terminate and this process holds a connection to it, so it ends by
-    itself once the process has gone, even after a crash; a normal exit stops it. */
-class XvfbServer
-{
-public:
-    static XvfbServer& get()
-    {
-        static XvfbServer server;
-        return server;
-    }
-
-    bool isRunning() const noexcept                { return pid > 0; }
-    const juce::String& getProblem() const noexcept  { return problem; }
-
-private:
-    XvfbServer()
-    {
-        const auto program = findProgram ("Xvfb");
-
-        if (program.empty())
-        {
-            problem = "Xvfb is not installed (apt-get install xvfb)";
-            return;
-        }
-
-        const auto first = 100 + (int) (getpid() % 400);
-
-        for (int number = first; number < first + 40 && pid <= 0; ++number)
-            if (! juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists()
-                && ! juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists())
-                start (program, number);
-
-        if (pid <= 0)
-            problem = "no Xvfb server could be started on a free display number";
-        else
-            std::atexit ([] { get().stop(); });
-    }
-
-    static std::string findProgram (const juce::String& name)
-    {
-        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin"), ":", {}))
-        {
-            const auto candidate = (folder + "/" + name).toStdString();
-
-            if (access (candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-
-        return {};
-    }
-
-    void start (std::string program, int number)
-    {
-        std::string display = ":" + std::to_string (number);
-        std::string screen = "-screen", screenNumber = "0", geometry = "1920x1248x24";
-        std::string noListen = "-nolisten", tcp = "tcp", terminate = "-terminate";
-        char* arguments[] = { program.data(), display.data(), screen.data(), screenNumber.data(), geometry.data(),
-                              noListen.data(), tcp.data(), terminate.data(), nullptr };
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-
-        pid_t child = 0;
-        const auto spawned = posix_spawn (&child, program.c_str(), &actions, nullptr, arguments, environ);
-        posix_spawn_file_actions_destroy (&actions);
-
-        if (spawned != 0)
-            return;
-
-        setenv ("DISPLAY", display.c_str(), 1);
-
-        // Wait until the server takes connections; give up when it exits (the
-        // number was taken after all) or after five seconds.
-        for (int waited = 0; waited < 5000; waited += 50)
-        {
-            if (waitpid (child, nullptr, WNOHANG) == child)
-                return;
-
-            if (holdDisplayConnection())
-            {
-                pid = child;
-                return;
-            }
-
-            juce::Thread::sleep (50);
-        }
-
-        kill (child, SIGTERM);
-        waitpid (child, nullptr, 0);
-    }
-
-    void stop()
-    {
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-            pid = 0;
-        }
-    }
-
-    pid_t pid = 0;
-    juce::String problem;
-};
-
 /** True when the picture is more than one flat colour: the plug-in drew into it. */
 bool hasDrawing (const juce::Image& picture)
 {
@@ -204,19 +82,7 @@ private:
     std::thread thread;
 };
 
-class PluginWindowTest : public HostFixture
-{
-protected:
-    void SetUp() override
-    {
-        auto& server = XvfbServer::get();
-
-        if (! server.isRunning())
-            GTEST_SKIP() << server.getProblem();
-
-        HostFixture::SetUp();
-    }
-};
+using PluginWindowTest = hostingtest::WindowFixture;
 } // namespace
 
 TEST_F (PluginWindowTest, OpensAndClosesFiftyTimesWhileAudioRuns)
@@ -343,19 +209,3 @@ TEST (PluginWindowCommandLine, SnapshotWithoutDisplaySaysHowToGetOne)
     EXPECT_TRUE (run.error.contains ("Xvfb")) << run.error;
     EXPECT_FALSE (file.getFile().exists());
 }
-
-// Xlib last: its macros (None, Bool, Status, ...) clash with names used above.
-#include <X11/Xlib.h>
-
-namespace
-{
-bool holdDisplayConnection()
-{
-    static Display* held = nullptr;
-
-    if (held == nullptr)
-        held = XOpenDisplay (nullptr);
-
-    return held != nullptr;
-}
-} // namespace

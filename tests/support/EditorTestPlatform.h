@@ -135,7 +135,8 @@ struct EditorFixture
     explicit EditorFixture (Settings settings = Settings::fresh)
     {
         if (settings == Settings::fresh)
-            openSettingsFile ("MoonfoldSpace")->getFile().deleteFile();
+            if (auto file = openSettingsFile ("MoonfoldSpace"))
+                file->getFile().deleteFile();
 
         editor = std::make_unique<VantelEditor> (processor, platform);
     }

@@ -1,5 +1,6 @@
-// Helpers for the widget kit's tests: the kit typefaces from the source tree,
-// headless snapshots at a pixel scale, pixel comparisons and screenshot files.
+// Helpers for the widget kit's tests: the kit typefaces from the source tree (held
+// until JUCE shuts down), headless snapshots at a pixel scale, pixel comparisons
+// and screenshot files.
 #pragma once
 
 #include "kit/KitFonts.h"
@@ -29,11 +30,18 @@ inline vantel::FontPair loadKitFonts()
     return { load ("DMSans-Regular.ttf"), load ("DMSans-Bold.ttf") };
 }
 
-/** The pair shared by every kit test (loaded once). */
+/** The pair shared by every kit test, loaded once and released with JUCE's other
+    objects at shutdown: a plain static would outlive JUCE's leak checks, which
+    would then report the typefaces' glyphs as leaked and hide a real leak. */
 inline const vantel::FontPair& kitFonts()
 {
-    static const vantel::FontPair fonts = loadKitFonts();
-    return fonts;
+    struct Holder final : juce::DeletedAtShutdown
+    {
+        vantel::FontPair fonts = loadKitFonts();
+    };
+
+    static auto* holder = new Holder();
+    return holder->fonts;
 }
 
 /** A black backdrop (as the window's footer and header bands are) holding one

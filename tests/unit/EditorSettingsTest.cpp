@@ -14,9 +14,12 @@ using editortest::RecordingPlatform;
 
 namespace
 {
+    /** Where the settings file lives (asked once, while nothing stands in its way:
+        a folder in its place leaves no settings to ask). */
     juce::File settingsFile()
     {
-        return openSettingsFile ("MoonfoldSpace")->getFile();
+        static const auto file = openSettingsFile ("MoonfoldSpace")->getFile();
+        return file;
     }
 
     void writeSettingsText (const juce::String& text)
@@ -221,6 +224,43 @@ TEST_F (EditorSettings, OnlyAReadableScaleIsKeptSoSavingNeverParsesTheFilesText)
         ASSERT_NE (reopened, nullptr);
         EXPECT_FLOAT_EQ (readWindowScale (reopened.get()), c.scaleKept ? 1.25f : 1.0f);
     }
+}
+
+TEST_F (EditorSettings, AFileThatCannotBeReadIsLeftAloneWithItsScale)
+{
+    // Another program may hold the file for a moment (on Windows a read then
+    // fails); only a file that was read and refused by the guard is removed.
+    writeSettingsText (settingsXml ("1.25"));
+    const auto before = settingsFile().loadFileAsString();
+
+    const auto failingRead = [] (const juce::File&, juce::MemoryBlock&) { return false; };
+    EXPECT_EQ (openSettingsFile ("MoonfoldSpace", failingRead), nullptr);
+
+    ASSERT_TRUE (settingsFile().existsAsFile());
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+
+    // Readable again: the next window opens at the stored scale.
+    const auto reopened = openSettingsFile ("MoonfoldSpace");
+    ASSERT_NE (reopened, nullptr);
+    EXPECT_FLOAT_EQ (readWindowScale (reopened.get()), 1.25f);
+}
+
+TEST_F (EditorSettings, AFolderInTheFilesPlaceIsLeftAloneAndNothingIsStored)
+{
+    // A folder cannot be read as the file, whoever runs the tests (root reads
+    // files whatever their permissions).
+    const auto folder = settingsFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    {
+        EditorFixture f (EditorFixture::Settings::keep);
+        EXPECT_EQ (f.editor->getSettings(), nullptr);
+        EXPECT_EQ (f.editor->getWidth(), 960);
+        f.editor->setSize (1200, 750);   // no settings: nothing stored, no crash
+    }
+
+    EXPECT_TRUE (folder.isDirectory());
+    folder.deleteRecursively();
 }
 
 TEST_F (EditorSettings, AFileThatIsNotUtf8IsRemovedAndNotReadAsAnotherEncoding)

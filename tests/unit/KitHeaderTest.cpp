@@ -330,6 +330,31 @@ TEST (KitPresetField, RunsAreUpperCaseAndAnEmptyKindAddsNone)
     EXPECT_FLOAT_EQ (runs[0].area.getWidth(), 200.0f - 10.0f - 4.0f - 20.0f);
 }
 
+TEST (KitPresetField, NamesAreUpperCasedLetterByLetterWhateverTheScript)
+{
+    // Every letter by one rule, not only a to z (the C library's rule in a host's "C" locale).
+    struct Case { const char* name; const char* shown; };
+    const Case cases[] {
+        { "Ünïcödé", "ÜNÏCÖDÉ" },
+        { "Café Noir", "CAFÉ NOIR" },
+        { "Ωκεανός", "ΩΚΕΑΝΌΣ" },
+        { "Жар-птица", "ЖАР-ПТИЦА" },
+        { "Łódź ǆ", "ŁÓDŹ Ǆ" },
+        { "Hall 2 / Étude", "HALL 2 / ÉTUDE" },
+    };
+
+    vantel::PresetField field (&kittest::kitFonts());
+    field.setSize (200, 28);
+
+    for (const auto& c : cases)
+    {
+        field.name = juce::String::fromUTF8 (c.name);
+        const auto runs = field.presetFieldRuns();
+        ASSERT_EQ (runs.size(), 1u);
+        EXPECT_EQ (runs[0].text, juce::String::fromUTF8 (c.shown)) << c.name;
+    }
+}
+
 //==============================================================================
 TEST_P (KitHeaderTest, MeterLightsItsLedsForTheLevels)
 {
