@@ -291,6 +291,7 @@ void VantelEditor::addKnob (std::unique_ptr<vantel::KitKnob>& slot, const juce::
     sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (parameter, knob, nullptr));
     knob.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()));
     knob.onRightClick = [this, parameterId] { onKnobRightClick (parameterId); };
+    knob.canReadText = [parameterId] (const juce::String& text) { return mfrv::isReadableText (parameterId, text); };
 
     content.addAndMakeVisible (knob);
 }
@@ -318,6 +319,11 @@ vantel::DarkKey* VantelEditor::getHeaderKey (const juce::String& name)
 VantelEditor::~VantelEditor()
 {
     stopTimer();
+
+    // A run of arrow-key presses holds its parameter's gesture open; it must end
+    // while the attachments that pass it on still exist.
+    for (auto* knob : getKnobs())
+        knob->endKeyRun();
 
     if (settings != nullptr)
         settings->saveIfNeeded();

@@ -13,6 +13,10 @@ namespace guards
     not a number gives 0. A number too small for double gives 0, one too large NaN. */
 double numberFromText (const juce::String& text);
 
+/** Whether the text starts with a number that numberFromText reads (after white
+    space and one '+'), rather than giving 0 for a text that holds none. */
+bool startsWithNumber (const juce::String& text);
+
 /** A property read as a number: a string through numberFromText, a number as it is. */
 double numberFrom (const juce::var& value);
 

@@ -5,6 +5,55 @@
 
 namespace vantel
 {
+namespace
+{
+    bool isStepKey (const juce::KeyPress& key)
+    {
+        // The keys with which the library slider steps the value.
+        return ! key.getModifiers().isAnyModifierKeyDown()
+            && (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey)
+                || key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey));
+    }
+} // namespace
+
+/*  Ends a run of key presses when 650 ms pass without one, or when a mouse button
+    goes down anywhere (a click may start an undo or a preset change, which must
+    not land inside the run's gesture). */
+class KitKnob::KeyRunEnder final : private juce::Timer,
+                                   private juce::MouseListener
+{
+public:
+    explicit KeyRunEnder (KitKnob& knobToEnd) : knob (knobToEnd) {}
+
+    ~KeyRunEnder() override  { stop(); }
+
+    void restart()
+    {
+        if (! listening)
+            juce::Desktop::getInstance().addGlobalMouseListener (this);
+
+        listening = true;
+        startTimer (juce::roundToInt (wheelGroupingMs));
+    }
+
+    void stop()
+    {
+        stopTimer();
+
+        if (listening)
+            juce::Desktop::getInstance().removeGlobalMouseListener (this);
+
+        listening = false;
+    }
+
+private:
+    void timerCallback() override                 { knob.endKeyRun(); }
+    void mouseDown (const juce::MouseEvent&) override  { knob.endKeyRun(); }
+
+    KitKnob& knob;
+    bool listening = false;
+};
+
 KitKnob::KitKnob (const FontPair* baseFonts, int sizeClassToUse, juce::String name, juce::Colour accent,
                   juce::String labelToUse, int kindToUse, float diameterToUse, const FontPair* fontsToUse)
     : vantelkit::Knob (baseFonts, sizeClassToUse, std::move (name), accent),
@@ -15,7 +64,10 @@ KitKnob::KitKnob (const FontPair* baseFonts, int sizeClassToUse, juce::String na
 {
 }
 
-KitKnob::~KitKnob() = default;
+KitKnob::~KitKnob()
+{
+    endKeyRun();
+}
 
 void KitKnob::placeAt (juce::Point<float> p)
 {
@@ -90,11 +142,27 @@ double KitKnob::wheelClockMs() const
     return juce::Time::getMillisecondCounterHiRes();
 }
 
+bool KitKnob::startsANewStep (double now, double lastTime, juce::uint32 stepRevision) const
+{
+    if (now - lastTime >= wheelGroupingMs)
+        return true;
+
+    // Another step, an undo or a redo since: this knob's step is no longer the newest.
+    return undoHistory != nullptr && undoHistory->getRevision() != stepRevision;
+}
+
+void KitKnob::startedDragging()
+{
+    gestureStarted = true;
+}
+
 void KitKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    endKeyRun();
+
     const double now = wheelClockMs();
-    const bool grouped = undoHistory != nullptr && now - lastWheelTime < wheelGroupingMs;
-    lastWheelTime = now;
+    const bool grouped = undoHistory != nullptr && ! startsANewStep (now, lastWheelTime, wheelRevision);
+    gestureStarted = false;
 
     if (grouped)
     {
@@ -106,5 +174,86 @@ void KitKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
     {
         vantelkit::Knob::mouseWheelMove (e, wheel);
     }
+
+    // A move the slider ignored (a repeated event, a button held) neither starts nor extends a burst.
+    if (! gestureStarted)
+        return;
+
+    lastWheelTime = now;
+
+    if (! grouped && undoHistory != nullptr)
+        wheelRevision = undoHistory->getRevision();
+}
+
+void KitKnob::mouseDown (const juce::MouseEvent& e)
+{
+    endKeyRun();
+    vantelkit::Knob::mouseDown (e);
+}
+
+bool KitKnob::keyPressed (const juce::KeyPress& key)
+{
+    if (! isStepKey (key) || ! isEnabled())
+    {
+        // Any other key ends the run first: Ctrl+Z, for one, reaches the window after this.
+        endKeyRun();
+        return vantelkit::Knob::keyPressed (key);
+    }
+
+    const double now = wheelClockMs();
+
+    if (keyRun.has_value() && startsANewStep (now, lastKeyTime, keyRevision))
+        endKeyRun();
+
+    lastKeyTime = now;
+
+    if (! keyRun.has_value())
+    {
+        // The gesture's start records the run's undo step.
+        keyRun.emplace (*this);
+        keyRevision = undoHistory != nullptr ? undoHistory->getRevision() : 0;
+    }
+
+    if (keyRunEnder == nullptr)
+        keyRunEnder = std::make_unique<KeyRunEnder> (*this);
+
+    keyRunEnder->restart();
+    return vantelkit::Knob::keyPressed (key);
+}
+
+void KitKnob::endKeyRun()
+{
+    if (keyRunEnder != nullptr)
+        keyRunEnder->stop();
+
+    keyRun.reset();
+}
+
+void KitKnob::focusLost (FocusChangeType cause)
+{
+    endKeyRun();
+    vantelkit::Knob::focusLost (cause);
+}
+
+void KitKnob::enablementChanged()
+{
+    endKeyRun();
+    vantelkit::Knob::enablementChanged();
+}
+
+void KitKnob::visibilityChanged()
+{
+    if (! isShowing())
+        endKeyRun();
+
+    vantelkit::Knob::visibilityChanged();
+}
+
+void KitKnob::parentHierarchyChanged()
+{
+    if (! isShowing())
+        endKeyRun();
+
+    vantelkit::Knob::parentHierarchyChanged();
 }
 } // namespace vantel

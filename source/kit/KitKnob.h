@@ -1,15 +1,22 @@
 // The window's knob: places itself around a centre point, has a compact layout
-// for the small footer knobs, and makes a burst of mouse-wheel moves one undo step.
+// for the small footer knobs, and makes a burst of mouse-wheel moves, or a run of
+// arrow-key presses, one undo step.
 #pragma once
 
 #include "Knob.h"
 #include "processor/UndoHistory.h"
 
+#include <optional>
+
 namespace vantel
 {
 /*  Keeps its own centre and diameter (set by placeAt) and always paints and
-    hit-tests with them, never with the base's. Wheel moves less than 650 ms
-    after the previous one are grouped into the undo step of the first. */
+    hit-tests with them, never with the base's. A wheel move less than 650 ms
+    after the previous one joins the undo step of the first while that step is
+    still the undo history's newest. An arrow key press, or a run of presses less
+    than 650 ms apart, is one change gesture (so one undo step): it stays open
+    until 650 ms pass without a press, or anything else touches the knob (a
+    press anywhere, the wheel, another key, the focus leaving). */
 class KitKnob : public vantelkit::Knob
 {
 public:
@@ -23,8 +30,20 @@ public:
     TextRunList captionRuns() const override;
 
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusLost (FocusChangeType) override;
+    void enablementChanged() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
+
+    /** Ends the change gesture of a run of arrow-key presses, if one is open. */
+    void endKeyRun();
+
+    /** Whether a run of arrow-key presses holds a change gesture open. */
+    bool isInKeyRun() const noexcept  { return keyRun.has_value(); }
 
     static constexpr double wheelGroupingMs = 650.0;
 
@@ -35,14 +54,25 @@ public:
     const FontPair* fonts;
     juce::Point<float> centre;
     double lastWheelTime = -1.0e9;
+    double lastKeyTime = -1.0e9;
 
 protected:
-    /** The clock that wheel grouping reads: the high-resolution millisecond counter. */
+    /** The clock that wheel and key grouping read: the high-resolution millisecond counter. */
     virtual double wheelClockMs() const;
 
     juce::Rectangle<int> textEntryArea() const override;
+    void startedDragging() override;
 
 private:
+    class KeyRunEnder;
+
+    bool startsANewStep (double now, double lastTime, juce::uint32 stepRevision) const;
+
+    juce::uint32 wheelRevision = 0, keyRevision = 0;
+    bool gestureStarted = false;
+    std::optional<ScopedDragNotification> keyRun;
+    std::unique_ptr<KeyRunEnder> keyRunEnder;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KitKnob)
 };
 } // namespace vantel

@@ -15,7 +15,59 @@ namespace
 
         return sizeClass == mediumKnob ? 220 : 260;
     }
+
+    /** When the most recent press of any mouse began. */
+    juce::Time latestPressTime()
+    {
+        juce::Time latest;
+
+        for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+            latest = juce::jmax (latest, source.getLastMouseDownTime());
+
+        return latest;
+    }
 } // namespace
+
+//==============================================================================
+/*  The value field. It tells the knob when it loses the focus, and while it is
+    open it follows every focus change, so that the knob can tell the user
+    leaving the field from the window moving the focus about by itself. */
+class Knob::ValueField final : public juce::TextEditor,
+                               private juce::FocusChangeListener
+{
+public:
+    explicit ValueField (Knob& knob) : juce::TextEditor ("value"), owner (knob) {}
+
+    ~ValueField() override  { stopFollowingFocus(); }
+
+    void startFollowingFocus()
+    {
+        if (! following)
+            juce::Desktop::getInstance().addFocusChangeListener (this);
+
+        following = true;
+    }
+
+    void stopFollowingFocus()
+    {
+        if (following)
+            juce::Desktop::getInstance().removeFocusChangeListener (this);
+
+        following = false;
+    }
+
+    void focusLost (FocusChangeType cause) override
+    {
+        juce::TextEditor::focusLost (cause);
+        owner.textEntryLostFocus (cause);
+    }
+
+private:
+    void globalFocusChanged (juce::Component* focused) override  { owner.focusMovedWhileTextEntryOpen (focused); }
+
+    Knob& owner;
+    bool following = false;
+};
 
 Knob::Knob (const vantel::FontPair* fontsToUse, int sizeClassToUse, juce::String name, juce::Colour accent)
     : renderer (sizeClassToUse, accent),
@@ -103,6 +155,10 @@ void Knob::mouseExit (const juce::MouseEvent& e)
 
 void Knob::mouseDown (const juce::MouseEvent& e)
 {
+    // A press on the knob while its field is open closes the field first, so its
+    // text (if changed) is set in a gesture of its own before any drag begins.
+    closeTextEntry();
+
     rightClickActive = e.mods.isRightButtonDown();
 
     if (rightClickActive)
@@ -192,20 +248,23 @@ void Knob::showTextEntry()
     {
         // The field is kept once made and only hidden, so that none of its own
         // callbacks ever deletes it.
-        textEntry = std::make_unique<juce::TextEditor> ("value");
+        textEntry = std::make_unique<ValueField> (*this);
         textEntry->setJustification (juce::Justification::centred);
         textEntry->setSelectAllWhenFocused (true);
         textEntry->onReturnKey = [this] { finishTextEntry (true); };
-        textEntry->onFocusLost = [this] { finishTextEntry (true); };
         textEntry->onEscapeKey = [this] { finishTextEntry (false); };
         addChildComponent (*textEntry);
     }
 
+    textShownInEntry = getTextFromValue (getValue());
+    lastPressWhenEntryOpened = latestPressTime();
+
     textEntry->setFont (vantel::kitFont (vantel::fontsOrFallback (fonts), true, 13.0f, 0.0f));
     textEntry->setBounds (textEntryArea());
-    textEntry->setText (getTextFromValue (getValue()), false);
+    textEntry->setText (textShownInEntry, false);
     textEntry->setVisible (true);
     textEntry->selectAll();
+    textEntry->startFollowingFocus();
 
     if (textEntry->isShowing())
         textEntry->grabKeyboardFocus();
@@ -216,15 +275,62 @@ juce::TextEditor* Knob::getTextEntry() const noexcept
     return textEntry != nullptr && textEntry->isVisible() ? textEntry.get() : nullptr;
 }
 
+void Knob::closeTextEntry()
+{
+    finishTextEntry (true);
+}
+
+bool Knob::noPressSinceTextEntryOpened() const
+{
+    return latestPressTime() <= lastPressWhenEntryOpened;
+}
+
+void Knob::textEntryLostFocus (FocusChangeType cause)
+{
+    if (getTextEntry() == nullptr)
+        return;
+
+    // A window that had no focus gets its focus-in after the press that opened the
+    // field (X11 does this), and the window then hands the focus to itself: that is
+    // not the user leaving the field, which stays open and takes the focus back.
+    if (cause == focusChangedDirectly && noPressSinceTextEntryOpened())
+        return;
+
+    finishTextEntry (true);
+}
+
+void Knob::focusMovedWhileTextEntryOpen (juce::Component* focused)
+{
+    if (getTextEntry() == nullptr || textEntry->hasKeyboardFocus (true))
+        return;
+
+    if (! noPressSinceTextEntryOpened())
+    {
+        // The user pressed somewhere else while the field did not have the focus.
+        finishTextEntry (true);
+        return;
+    }
+
+    auto* top = getTopLevelComponent();
+    auto* peer = getPeer();
+    const bool inThisWindow = focused == nullptr || focused == top || top->isParentOf (focused);
+
+    if (inThisWindow && peer != nullptr && peer->isFocused() && textEntry->isShowing())
+        textEntry->grabKeyboardFocus();
+}
+
 void Knob::finishTextEntry (bool apply)
 {
     if (getTextEntry() == nullptr)
         return;
 
     const auto typed = textEntry->getText();
+    textEntry->stopFollowingFocus();
     textEntry->setVisible (false);
 
-    if (apply)
+    // Confirming the text as it was shown changes nothing: reading it back could
+    // round the value to the text's precision.
+    if (apply && typed.trim() != textShownInEntry.trim())
         applyTypedText (typed);
 
     repaint();
@@ -234,7 +340,7 @@ bool Knob::applyTypedText (const juce::String& text)
 {
     const auto trimmed = text.trim();
 
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || (canReadText && ! canReadText (trimmed)))
         return false;
 
     const auto typed = getValueFromText (trimmed);

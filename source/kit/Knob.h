@@ -22,7 +22,9 @@ namespace vantelkit
     and nothing else, and a right double click does not reset the value. Ctrl-click (Cmd-click on a Mac) or Return opens a small
     field in which a value can be typed; it is read with the slider's
     getValueFromText, which a parameter attachment points at the parameter's own
-    reading of texts. */
+    reading of texts. Return, a click elsewhere or the focus leaving the field
+    confirm it, Escape cancels it; a confirmed text that was not changed changes
+    nothing. */
 class Knob : public juce::Slider
 {
 public:
@@ -37,8 +39,9 @@ public:
     /** Opens the value field over the knob, filled with the current value's text. */
     void showTextEntry();
 
-    /** Sets the value from a typed text. Empty texts and texts the reading refuses
-        (not a finite number) leave the value alone; returns true when it moved. */
+    /** Sets the value from a typed text. Empty texts, texts that canReadText turns
+        down and texts the reading refuses (not a finite number) leave the value
+        alone; returns true when it moved. */
     bool applyTypedText (const juce::String& text);
 
     /** The value field, while it is open; null otherwise. */
@@ -61,6 +64,9 @@ public:
     std::function<juce::String (double)> onValueText;
     std::function<juce::String (double)> onDetailText;
     std::function<void()> onRightClick;
+    /** Whether the value's reading understands a typed text; the value field keeps the
+        value for a text it does not. When unset, every text that is not empty is read. */
+    std::function<bool (const juce::String&)> canReadText;
     const vantel::FontPair* fonts;
     int sizeClass;
     float diameter = 160.0f;
@@ -79,10 +85,20 @@ protected:
     virtual juce::Rectangle<int> textEntryArea() const;
     juce::Rectangle<int> textEntryAreaAround (juce::Point<float> knobCentre, float knobDiameter) const;
 
-private:
-    void finishTextEntry (bool apply);
+    /** Closes the value field if it is open, setting the value only from a changed text. */
+    void closeTextEntry();
 
-    std::unique_ptr<juce::TextEditor> textEntry;
+private:
+    class ValueField;
+
+    void finishTextEntry (bool apply);
+    void textEntryLostFocus (FocusChangeType cause);
+    void focusMovedWhileTextEntryOpen (juce::Component* focused);
+    bool noPressSinceTextEntryOpened() const;
+
+    std::unique_ptr<ValueField> textEntry;
+    juce::String textShownInEntry;
+    juce::Time lastPressWhenEntryOpened;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

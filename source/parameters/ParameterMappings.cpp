@@ -134,4 +134,11 @@ float toneCurve (float normalisedTone) noexcept
     return x < 0.5f ? x * 2.0f * 0.35f + 0.05f
                     : (x - 0.5f) * 2.0f * 0.6f + 0.4f;
 }
+
+float toneForCurve (float curve) noexcept
+{
+    const auto c = clampFinite (curve, 0.05f, 1.0f);
+    return clampFinite (c < 0.4f ? (c - 0.05f) / 0.7f
+                                 : (c - 0.4f) / 1.2f + 0.5f, 0.0f, 1.0f);
+}
 } // namespace mfrv

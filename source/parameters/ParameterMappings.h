@@ -30,4 +30,5 @@ float decayTimeForFeedback (float size, float feedback) noexcept; // seconds
 float sizeCurve (float normalisedSize) noexcept;             // 0.25..1
 float sizeToMilliseconds (float normalisedSize) noexcept;    // 150..2000 ms
 float toneCurve (float normalisedTone) noexcept;             // 0.05..1
+float toneForCurve (float curve) noexcept;                   // 0..1, the inverse of toneCurve
 } // namespace mfrv

@@ -12,7 +12,16 @@ namespace
 {
     constexpr int kVersionHint = 1;
 
+    constexpr float kToneOpenFrom = 0.999f;
+    constexpr float kToneLowestHz = 200.0f;
+    constexpr float kToneSpanHz = 19800.0f;
+
     float rejected() noexcept { return std::numeric_limits<float>::quiet_NaN(); }
+
+    bool isWord (const juce::String& text, const char* word)
+    {
+        return text.trim().equalsIgnoreCase (word);
+    }
 
     float leadingNumber (const juce::String& text)
     {
@@ -61,10 +70,10 @@ juce::String formatDecayText (float value)
 
 juce::String formatToneText (float value)
 {
-    if (value >= 0.999f)
+    if (value >= kToneOpenFrom)
         return "Open";
 
-    const float kiloHertz = (toneCurve (value) * 19800.0f + 200.0f) / 1000.0f;
+    const float kiloHertz = (toneCurve (value) * kToneSpanHz + kToneLowestHz) / 1000.0f;
     return juce::String (kiloHertz, 1) + " kHz";
 }
 
@@ -82,7 +91,7 @@ float parsePercentText (const juce::String& text)
 
 float parseDecayText (const juce::String& text)
 {
-    if (text.trim().equalsIgnoreCase ("infinite"))
+    if (isWord (text, "infinite"))
         return 1.0f;
 
     const auto number = leadingNumber (text);
@@ -99,6 +108,43 @@ float parseDecayText (const juce::String& text)
 float parseDecibelText (const juce::String& text)
 {
     return leadingNumber (text);
+}
+
+float parseToneText (const juce::String& text)
+{
+    if (isWord (text, "open"))
+        return 1.0f;
+
+    const auto trimmed = text.trimEnd();
+    const bool kiloHertz = trimmed.endsWithIgnoreCase ("khz");
+
+    if (! kiloHertz && ! trimmed.endsWithIgnoreCase ("hz"))
+        return parsePercentText (text);
+
+    const auto number = leadingNumber (trimmed.dropLastCharacters (kiloHertz ? 3 : 2));
+
+    if (std::isnan (number))
+        return number;
+
+    const auto hertz = kiloHertz ? number * 1000.0f : number;
+    const auto tone = toneForCurve ((hertz - kToneLowestHz) / kToneSpanHz);
+
+    // The largest value still shown as a frequency: "20.0 kHz" must not read back as "Open".
+    return juce::jmin (tone, std::nextafter (kToneOpenFrom, 0.0f));
+}
+
+bool isReadableText (const juce::String& parameterId, const juce::String& text)
+{
+    if (guards::startsWithNumber (text))
+        return true;
+
+    if (parameterId == ParameterIds::decay)
+        return isWord (text, "infinite");
+
+    if (parameterId == ParameterIds::tone)
+        return isWord (text, "open");
+
+    return false;
 }
 
 juce::AudioParameterFloatAttributes percentAttributes()
@@ -130,7 +176,7 @@ juce::AudioParameterFloatAttributes toneAttributes()
     return juce::AudioParameterFloatAttributes()
         .withLabel ("%")
         .withStringFromValueFunction ([] (float v, int) { return formatToneText (v); })
-        .withValueFromStringFunction ([] (const juce::String& t) { return parsePercentText (t); });
+        .withValueFromStringFunction ([] (const juce::String& t) { return parseToneText (t); });
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -142,7 +188,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 makeFloat (ids::decay,   "Decay",   0.0f, 1.0f, 0.4f,  decayAttributes(),   parseDecayText),
                 makeFloat (ids::drift,   "Drift",   0.0f, 1.0f, 0.5f,  percentAttributes(), parsePercentText),
                 makeFloat (ids::shimmer, "Shimmer", 0.0f, 1.0f, 0.0f,  percentAttributes(), parsePercentText),
-                makeFloat (ids::tone,    "Tone",    0.0f, 1.0f, 0.5f,  toneAttributes(),    parsePercentText),
+                makeFloat (ids::tone,    "Tone",    0.0f, 1.0f, 0.5f,  toneAttributes(),    parseToneText),
                 makeFloat (ids::mix,     "Mix",     0.0f, 1.0f, 0.35f, percentAttributes(), parsePercentText),
                 makeFloat (ids::duck,    "Duck",    0.0f, 1.0f, 0.75f, percentAttributes(), parsePercentText),
                 makeBool  (ids::freeze,  "Freeze",  false),

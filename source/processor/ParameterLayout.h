@@ -46,6 +46,19 @@ float parsePercentText (const juce::String& text);
 float parseDecayText (const juce::String& text);
 float parseDecibelText (const juce::String& text);
 
+/** Tone reads "open" (any case) as the top of the range, a number followed by
+    "kHz" or "Hz" (any case, space optional) as that cut-off through the inverse
+    of the tone curve, and a bare number as a percentage of the travel. A typed
+    frequency stops short of the open range, so every text shown reads back to
+    the same text; only the word reaches it. */
+float parseToneText (const juce::String& text);
+
+/** Whether a typed text holds something the parameter's reading understands: a
+    number at its start, or the reading's own word ("infinite" for decay, "open"
+    for tone). The window's value field keeps the value for any other text; the
+    readings themselves refuse nothing, as hosts expect. */
+bool isReadableText (const juce::String& parameterId, const juce::String& text);
+
 juce::AudioParameterFloatAttributes percentAttributes();
 juce::AudioParameterFloatAttributes decibelAttributes();
 juce::AudioParameterFloatAttributes decayAttributes();

@@ -84,6 +84,8 @@ void UndoHistory::commit()
 
         if (undoStack.size() > static_cast<size_t> (maxDepth))
             undoStack.erase (undoStack.begin());
+
+        revision.fetch_add (1, std::memory_order_relaxed);
     }
 
     current = std::move (live);
@@ -132,6 +134,7 @@ void UndoHistory::undo()
         redoStack.push_back (std::move (live));
         target = undoStack[static_cast<size_t> (t)];
         undoStack.resize (static_cast<size_t> (t));
+        revision.fetch_add (1, std::memory_order_relaxed);
     }
 
     restore (target);
@@ -155,6 +158,7 @@ void UndoHistory::redo()
         undoStack.push_back (std::move (live));
         target = std::move (redoStack.back());
         redoStack.pop_back();
+        revision.fetch_add (1, std::memory_order_relaxed);
     }
 
     restore (target);
@@ -182,6 +186,7 @@ void UndoHistory::swapStacks (Stacks& other)
     std::swap (undoStack, other.undo);
     std::swap (redoStack, other.redo);
     std::swap (current, other.current);
+    revision.fetch_add (1, std::memory_order_relaxed);
 }
 
 void UndoHistory::clear()
@@ -190,6 +195,7 @@ void UndoHistory::clear()
     undoStack.clear();
     redoStack.clear();
     current = {};
+    revision.fetch_add (1, std::memory_order_relaxed);
 }
 
 UndoHistory::Stacks UndoHistory::getStacks() const

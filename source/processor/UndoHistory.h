@@ -77,6 +77,12 @@ public:
     /** A copy of the live stacks, for display and tests. */
     Stacks getStacks() const;
 
+    /** A number that moves whenever the undo stack changes: a step recorded, undone
+        or redone, the stacks swapped or cleared. While it stays the same, the newest
+        step is still the one that was newest when it was read, so a control can tell
+        whether a run of its own edits may still join that step. */
+    juce::uint32 getRevision() const noexcept  { return revision.load (std::memory_order_relaxed); }
+
     static constexpr int maxDepth = 128;
 
     void parameterValueChanged (int, float) override {}
@@ -92,6 +98,7 @@ private:
     std::vector<juce::AudioProcessorParameter*> parameters;
     std::atomic<bool> restoring { false };
     std::atomic<int> suppressCount { 0 };
+    std::atomic<juce::uint32> revision { 0 };
     std::vector<Snapshot> undoStack, redoStack;    // guarded by stackLock
     Snapshot current;                              // guarded by stackLock
 

@@ -50,7 +50,7 @@ TEST_F (HostFixture, ReadsTypedTexts)
         { "Mix", "35", 0.35f }, { "Mix", "35 %", 0.35f }, { "Size", "no number", 0.0f }, { "Duck", "500", 1.0f },
         { "Decay", "infinite", 1.0f }, { "Decay", "  INFINITE ", 1.0f }, { "Decay", "50%", 0.5f },
         { "Decay", "2", 0.0f }, { "Decay", "60", 0.995f }, { "Decay", "11.05", 0.5f },
-        { "Tone", "50", 0.5f }, { "Tone", "8.1 kHz", 0.081f }, { "Tone", "Open", 0.0f },
+        { "Tone", "50", 0.5f }, { "Tone", "8.1 kHz", 0.4986f }, { "Tone", "8100hz", 0.4986f }, { "Tone", "Open", 1.0f },
         { "Input", "+3.5 dB", 3.5f }, { "Output", "-40", -24.0f }, { "Input", "12", 12.0f },
         { "Freeze", "On", 1.0f }, { "Sync", "off", 0.0f },
     };
@@ -92,15 +92,9 @@ TEST_F (HostFixture, RefusesTypedNumbersThatAreNotFinite)
 
 TEST_F (HostFixture, EveryParameterTextReadsBackToTheSameText)
 {
-    // Tone is left out: its reading takes a percentage of the control's travel,
-    // so the kilohertz it shows does not read back (checked separately below).
     for (int index = 0; index < (int) kParameterNames.size(); ++index)
     {
         const juce::String name (kParameterNames[(size_t) index]);
-
-        if (name == "Tone")
-            continue;
-
         auto& p = parameter (name);
 
         for (int step = 0; step <= 100; ++step)

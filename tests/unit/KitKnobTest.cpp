@@ -1,10 +1,13 @@
 // The window's knob attached to a real parameter: placement, hit tests, drag,
-// wheel steps and their undo grouping, double-click reset, right-click, typed
-// values, painting of the small kind, and one screenshot per kind.
+// wheel steps and arrow-key runs and their undo steps, double-click reset,
+// right-click, typed values and the value field, painting of the small kind, and
+// one screenshot per kind.
 #include "kit/KitKnob.h"
 #include "kit/KitPalette.h"
 #include "kit/Palette.h"
 #include "processor/MFRVProcessor.h"
+#include "processor/ParameterLayout.h"
+#include "support/EditorTestPlatform.h"
 #include "support/KnobTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +59,10 @@ public:
         attachment = std::make_unique<juce::SliderParameterAttachment> (parameter, *knob, nullptr);
         knob->setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()));
         knob->onValueText = [] (double v) { return juce::String (juce::roundToInt (v * 100.0)) + " %"; };
+        knob->canReadText = [id = juce::String (setup.parameterId)] (const juce::String& text)
+        {
+            return mfrv::isReadableText (id, text);
+        };
     }
 
     float value() const  { return parameter.getValue(); }
@@ -85,6 +92,21 @@ public:
         knob->mouseUp (knobtests::mouseEvent (*knob, centre(), mods, centre()));
     }
 
+    void key (int keyCode, double atMs, juce::ModifierKeys mods = {})
+    {
+        knob->nowMs = atMs;
+        knob->keyPressed (juce::KeyPress (keyCode, mods, 0));
+    }
+
+    /** A drag of another parameter, as its own knob makes it. */
+    void dragOther (const char* id, float normalised)
+    {
+        auto& other = *processor.valueTreeState.getParameter (id);
+        other.beginChangeGesture();
+        other.setValueNotifyingHost (normalised);
+        other.endChangeGesture();
+    }
+
     void wheel (float deltaY, double atMs)
     {
         knob->nowMs = atMs;
@@ -107,6 +129,43 @@ public:
 
 const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
+const juce::ModifierKeys ctrlLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier };
+
+/** The change gestures a host sees on one parameter, as "b" and "e" in order, and
+    how deep they ever nested. */
+class GestureLog final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit GestureLog (juce::AudioProcessorParameter& p) : parameter (p)  { parameter.addListener (this); }
+    ~GestureLog() override                                                  { parameter.removeListener (this); }
+
+    juce::String events;
+    int depth = 0, deepest = 0;
+
+private:
+    void parameterValueChanged (int, float) override {}
+
+    void parameterGestureChanged (int, bool starting) override
+    {
+        events << (starting ? "b" : "e");
+        depth += starting ? 1 : -1;
+        deepest = juce::jmax (deepest, depth);
+    }
+
+    juce::AudioProcessorParameter& parameter;
+};
+
+void runMessagesUntil (const std::function<bool()>& done, int maxMs = 250)
+{
+    for (int waited = 0; waited < maxMs && ! done(); waited += 5)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** Lets every message already posted (a field's focus loss, its Return) arrive. */
+void runPostedMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
 
 //==============================================================================
 TEST (KitKnob, PlacesItselfAroundItsCentre)
@@ -296,6 +355,11 @@ TEST (KitKnob, TypedValuesAreReadByTheParameter)
         { "size", "", false, 0.3f },
         { "size", "   ", false, 0.3f },
         { "decay", "Infinite", true, 1.0f },
+        { "size", "abc", false, 0.3f },       // no number: the value stays (hosts still read it as 0)
+        { "size", "open", false, 0.3f },
+        { "decay", "forever", false, 0.3f },
+        { "tone", "open", true, 1.0f },       // the words the readings know
+        { "tone", "bright", false, 0.3f },
     };
 
     for (const auto& c : cases)
@@ -319,12 +383,6 @@ TEST (KitKnob, ValueFieldOpensWithTheValueAndCommitsOnReturn)
     juce::Component parent;
     parent.setSize (400, 600);
     parent.addAndMakeVisible (*k.knob);
-
-    const auto runMessagesUntil = [] (const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 50 && ! done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    };
 
     // Ctrl-click opens the field over the cap, filled with the parameter's text.
     k.press (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier));
@@ -384,6 +442,284 @@ TEST (KitKnob, SmallKnobPaintsAroundItsOwnCentre)
         EXPECT_GT (knobtests::pixelAt (image, k.centre(), scale).getAlpha(), 0x80);
         EXPECT_FLOAT_EQ (k.knob->renderer.cachedDiameter, 22.0f);
     }
+}
+
+//==============================================================================
+TEST (KitKnob, ValueFieldConfirmedUnchangedChangesNothing)
+{
+    // Reading back the shown text would round decay to its display (0.5 shows 11 s,
+    // which reads as 0.4987) and move tone to the cut-off's tenth of a kilohertz.
+    const struct { const char* parameterId; float value; } knobs[] { { "decay", 0.5f }, { "tone", 0.5f }, { "size", 0.503f } };
+    const struct { const char* name; std::function<void (juce::TextEditor&)> confirm; } ways[] {
+        { "Return", [] (juce::TextEditor& f) { f.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
+        { "a click elsewhere", [] (juce::TextEditor& f) { f.focusLost (juce::Component::focusChangedByMouseClick); } },
+        { "Tab", [] (juce::TextEditor& f) { f.focusLost (juce::Component::focusChangedByTabKey); } },
+    };
+
+    for (const auto& knob : knobs)
+    {
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (testing::Message() << knob.parameterId << ", " << way.name);
+            KnobSetup setup = driftKnobSetup;
+            setup.parameterId = knob.parameterId;
+            AttachedKnob k (setup);
+            k.set (knob.value);
+            GestureLog gestures (k.parameter);
+
+            k.knob->showTextEntry();
+            auto* field = k.knob->getTextEntry();
+            ASSERT_NE (field, nullptr);
+            way.confirm (*field);
+            runMessagesUntil ([&] { return k.knob->getTextEntry() == nullptr; });
+
+            EXPECT_EQ (k.knob->getTextEntry(), nullptr);
+            EXPECT_EQ (k.value(), knob.value);
+            EXPECT_EQ (k.undoSteps(), 0u);
+            EXPECT_EQ (gestures.events, "");
+        }
+    }
+
+    // A changed text is still set, whichever way it is confirmed.
+    AttachedKnob k (sizeKnobSetup);
+    k.set (0.5f);
+    k.knob->showTextEntry();
+    k.knob->getTextEntry()->setText ("40");
+    k.knob->getTextEntry()->focusLost (juce::Component::focusChangedByMouseClick);
+    runMessagesUntil ([&] { return k.knob->getTextEntry() == nullptr; });
+    EXPECT_NEAR (k.value(), 0.4f, 1.0e-6f);
+    EXPECT_EQ (k.undoSteps(), 1u);
+}
+
+TEST (KitKnob, ValueFieldStaysOpenWhenTheWindowTakesTheFocusAfterTheOpeningPress)
+{
+    // Under X11 a window without the keyboard focus gets its focus-in after the
+    // mouse-down: the Ctrl-click opens the field, then the window hands the focus
+    // to itself, which the field sees as a direct focus loss.
+    AttachedKnob k ({ "decay", "Decay", 0, 156.0f, { 792.0f, 300.0f } });
+    k.set (0.5f);
+    GestureLog gestures (k.parameter);
+
+    k.press (ctrlLeft);
+    auto* field = k.knob->getTextEntry();
+    ASSERT_NE (field, nullptr);
+    field->focusLost (juce::Component::focusChangedDirectly);
+    k.release (left);
+    runPostedMessages();
+
+    EXPECT_EQ (k.knob->getTextEntry(), field) << "opening the field never closes it";
+    EXPECT_EQ (field->getText(), "11 s");
+    EXPECT_EQ (k.value(), 0.5f);
+    EXPECT_EQ (k.undoSteps(), 0u);
+    EXPECT_EQ (gestures.events, "");
+
+    // The field still takes what the user types.
+    field->setText ("Infinite");
+    field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    runMessagesUntil ([&] { return k.knob->getTextEntry() == nullptr; });
+    EXPECT_EQ (k.value(), 1.0f);
+    EXPECT_EQ (k.undoSteps(), 1u);
+    EXPECT_EQ (gestures.events, "be");
+}
+
+TEST (KitKnob, PressingTheKnobClosesItsFieldBeforeTheDragBegins)
+{
+    const struct { const char* name; const char* typed; const char* gestures; float expected; } cases[] {
+        { "changed text", "25", "bebe", 0.35f },      // the text's gesture, then the drag's
+        { "unchanged text", nullptr, "be", 0.6f },    // only the drag's
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AttachedKnob k (sizeKnobSetup);
+        k.set (0.5f);
+        GestureLog gestures (k.parameter);
+
+        k.knob->showTextEntry();
+        auto* field = k.knob->getTextEntry();
+        ASSERT_NE (field, nullptr);
+
+        if (c.typed != nullptr)
+            field->setText (c.typed);
+
+        // The press takes the focus from the field; its focus loss is posted and
+        // arrives while the drag runs.
+        k.press (left);
+        EXPECT_EQ (k.knob->getTextEntry(), nullptr) << "the press closes the field";
+        field->focusLost (juce::Component::focusChangedByMouseClick);
+        runPostedMessages();
+        k.dragBy ({ 13.0f, 0.0f }, left);
+        k.dragBy ({ 26.0f, 0.0f }, left);
+        k.release (left);
+        runPostedMessages();
+
+        EXPECT_EQ (gestures.events, c.gestures);
+        EXPECT_EQ (gestures.deepest, 1) << "gestures never nest";
+        EXPECT_NEAR (k.value(), c.expected, 1.0e-5f) << "the whole drag counts";
+    }
+}
+
+TEST (KitKnob, ArrowKeyRunIsOneGestureAndOneUndoStep)
+{
+    AttachedKnob k (driftKnobSetup);
+    k.set (0.5f);
+    GestureLog gestures (k.parameter);
+
+    // Drag Drift to 70 %, press Up three times: 73 %.
+    k.press (left);
+    k.dragBy ({ 44.0f, 0.0f }, left);
+    k.release (left);
+    ASSERT_NEAR (k.value(), 0.7f, 1.0e-5f);
+
+    for (const double t : { 0.0, 200.0, 400.0 })
+        k.key (juce::KeyPress::upKey, t);
+
+    EXPECT_NEAR (k.value(), 0.73f, 1.0e-5f);
+    EXPECT_TRUE (k.knob->isInKeyRun());
+    EXPECT_EQ (gestures.events, "beb") << "the run's gesture stays open";
+    EXPECT_EQ (k.undoSteps(), 2u);
+
+    // Ctrl+Z reaches the knob first (the slider passes it on to the window): the run ends, then undo.
+    k.key ('z', 500.0, juce::ModifierKeys::ctrlModifier);
+    EXPECT_FALSE (k.knob->isInKeyRun());
+    EXPECT_EQ (gestures.events, "bebe");
+    k.processor.undoHistory.undo();
+    EXPECT_NEAR (k.value(), 0.7f, 1.0e-5f);
+    k.processor.undoHistory.undo();
+    EXPECT_NEAR (k.value(), 0.5f, 1.0e-5f);
+    EXPECT_EQ (gestures.deepest, 1);
+}
+
+TEST (KitKnob, ArrowKeyRunsEndAfter650msOrWhenAnythingElseHappens)
+{
+    const struct { const char* name; std::function<void (AttachedKnob&)> between; size_t steps; const char* gestures; } cases[] {
+        { "presses 300 ms apart", [] (AttachedKnob&) {}, 1, "be" },
+        { "a gap of 650 ms", [] (AttachedKnob& k) { k.knob->nowMs = 950.0; }, 2, "bebe" },
+        { "another knob's step", [] (AttachedKnob& k) { k.dragOther ("size", 0.9f); }, 3, "bebe" },
+        { "Ctrl+Z", [] (AttachedKnob& k) { k.key ('z', 310.0, juce::ModifierKeys::ctrlModifier);
+                                           k.processor.undoHistory.undo(); }, 1, "bebebe" },
+        { "a click on the knob", [] (AttachedKnob& k) { k.press (left); k.release (left); }, 2, "bebebe" },
+        { "the focus leaving", [] (AttachedKnob& k) { k.knob->focusLost (juce::Component::focusChangedByMouseClick); }, 2, "bebe" },
+        { "another key", [] (AttachedKnob& k) { k.key (juce::KeyPress::escapeKey, 310.0); }, 2, "bebe" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AttachedKnob k (driftKnobSetup);
+        k.set (0.5f);
+        GestureLog gestures (k.parameter);
+
+        k.key (juce::KeyPress::rightKey, 0.0);
+        k.key (juce::KeyPress::rightKey, 300.0);
+        k.knob->nowMs = 300.0;
+        c.between (k);
+        k.key (juce::KeyPress::rightKey, juce::jmax (k.knob->nowMs, 600.0));
+        k.knob->endKeyRun();
+
+        EXPECT_EQ (k.undoSteps(), c.steps);
+        EXPECT_EQ (gestures.events, c.gestures);
+        EXPECT_EQ (gestures.deepest, 1);
+    }
+
+    // Left on its own, the run's gesture ends 650 ms after the last press.
+    AttachedKnob k (driftKnobSetup);
+    k.set (0.5f);
+    GestureLog gestures (k.parameter);
+    k.key (juce::KeyPress::downKey, 0.0);
+    runMessagesUntil ([&] { return ! k.knob->isInKeyRun(); }, 3000);
+    EXPECT_FALSE (k.knob->isInKeyRun());
+    EXPECT_EQ (gestures.events, "be");
+    EXPECT_NEAR (k.value(), 0.49f, 1.0e-5f);
+}
+
+TEST (KitKnob, WheelStepJoinsOnlyTheNewestStepOfItsOwnBurst)
+{
+    const auto sizeAt = [] (AttachedKnob& k) { return k.value(); };
+
+    // Wheel Size, drag Drift, wheel Size within 650 ms: one undo reverts only the second Size step.
+    {
+        AttachedKnob k (sizeKnobSetup);
+        k.set (0.2f);
+        k.wheel (0.1f, 0.0);
+        k.dragOther ("drift", 0.8f);
+        k.wheel (0.1f, 300.0);
+        EXPECT_EQ (k.undoSteps(), 3u);
+        k.processor.undoHistory.undo();
+        EXPECT_NEAR (sizeAt (k), 0.215f, 1.0e-4f);
+        EXPECT_NEAR (k.processor.valueTreeState.getParameter ("drift")->getValue(), 0.8f, 1.0e-6f);
+    }
+
+    // Wheel, undo, wheel within 650 ms: the last step can be undone.
+    {
+        AttachedKnob k (sizeKnobSetup);
+        k.set (0.2f);
+        k.wheel (0.1f, 0.0);
+        k.processor.undoHistory.undo();
+        ASSERT_NEAR (sizeAt (k), 0.2f, 1.0e-6f);
+        k.wheel (0.1f, 300.0);
+        k.wheel (0.1f, 600.0);
+        EXPECT_TRUE (k.processor.undoHistory.canUndo());
+        k.processor.undoHistory.undo();
+        EXPECT_NEAR (sizeAt (k), 0.2f, 1.0e-6f) << "the second burst is one step of its own";
+    }
+
+    // Wheel, undo, redo, wheel: undo takes back only the last wheel step.
+    {
+        AttachedKnob k (sizeKnobSetup);
+        k.set (0.2f);
+        k.wheel (0.1f, 0.0);
+        k.processor.undoHistory.undo();
+        k.processor.undoHistory.redo();
+        k.wheel (0.1f, 300.0);
+        k.processor.undoHistory.undo();
+        EXPECT_NEAR (sizeAt (k), 0.215f, 1.0e-4f);
+    }
+}
+
+TEST (KitKnob, WindowKnobsKeepTheValueForTextsTheReadingDoesNotKnow)
+{
+    editortest::EditorFixture fixture;
+    auto& processor = fixture.processor;
+
+    const struct { const char* name; const char* parameterId; const char* typed; float expected; } cases[] {
+        { "Size", "size", "abc", 0.5f },
+        { "Decay", "decay", "infinite", 1.0f },
+        { "Tone", "tone", "Open", 1.0f },
+        { "Tone", "tone", "abc", 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.name << " '" << c.typed << "'");
+        auto& parameter = *processor.valueTreeState.getParameter (c.parameterId);
+        parameter.setValueNotifyingHost (0.5f);
+
+        for (auto* knob : fixture.editor->getKnobs())
+        {
+            if (knob->getName() == c.name)
+            {
+                knob->applyTypedText (c.typed);
+                EXPECT_NEAR (parameter.getValue(), c.expected, 1.0e-6f);
+            }
+        }
+    }
+}
+
+TEST (KitKnob, ClosingTheWindowEndsAnArrowKeyRun)
+{
+    editortest::EditorFixture fixture;
+    auto& drift = *fixture.processor.valueTreeState.getParameter ("drift");
+    GestureLog gestures (drift);
+
+    for (auto* knob : fixture.editor->getKnobs())
+        if (knob->getName() == "Drift")
+            knob->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+
+    EXPECT_EQ (gestures.events, "b");
+    fixture.editor.reset();
+    EXPECT_EQ (gestures.events, "be") << "the host must not be left inside a gesture";
 }
 
 //==============================================================================

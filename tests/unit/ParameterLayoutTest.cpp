@@ -1,3 +1,4 @@
+#include "parameters/ParameterMappings.h"
 #include "processor/MFRVProcessor.h"
 #include "processor/ParameterLayout.h"
 
@@ -112,7 +113,7 @@ TEST_F (ParameterLayoutTest, TypedTextsGiveTheirValues)
         { "decay", "infinite", 1.0f },  { "decay", "  INFINITE ", 1.0f }, { "decay", "50%", 0.5f },
         { "decay", "2", 0.0f },         { "decay", "60", 0.995f },        { "decay", "1000", 0.995f },
         { "decay", "-3", 0.0f },        { "decay", "99.95 %", 0.9995f },
-        { "tone", "50", 0.5f },         { "tone", "8.1 kHz", 0.081f },    { "tone", "Open", 0.0f },
+        { "tone", "50", 0.5f },         { "tone", "50 %", 0.5f },
         { "input", "+3.5 dB", 3.5f },   { "output", "-40", -24.0f },      { "input", "12", 12.0f },
     };
 
@@ -140,4 +141,71 @@ TEST_F (ParameterLayoutTest, DecayTypedAsATimeNeverReachesInfinite)
 {
     for (const auto* text : { "59.9", "60", "61", "1000000", "1e30" })
         EXPECT_LT (valueFor ("decay", text), 0.9995f) << text;
+}
+
+TEST_F (ParameterLayoutTest, ToneReadsTheFrequencyItShows)
+{
+    // 8.1 kHz lies on the lower half of the curve: (8100 - 200) / 19800 = 0.05 + 0.7 x.
+    const float at8100 = (7900.0f / 19800.0f - 0.05f) / 0.7f;
+    const float belowOpen = std::nextafter (0.999f, 0.0f);
+
+    const ReadingCase cases[] = {
+        { "tone", "Open", 1.0f },       { "tone", "  oPEN ", 1.0f },      { "tone", "OPEN", 1.0f },
+        { "tone", "8.1 kHz", at8100 },  { "tone", "8.1kHz", at8100 },     { "tone", "8.1 KHZ", at8100 },
+        { "tone", "8100 Hz", at8100 },  { "tone", "8100hz", at8100 },     { "tone", " 8100 HZ ", at8100 },
+        { "tone", "14.6 kHz", 0.5f + (14400.0f / 19800.0f - 0.4f) / 1.2f },
+        { "tone", "500 Hz", 0.0f },     { "tone", "-3 kHz", 0.0f },       { "tone", "kHz", 0.0f },
+        { "tone", "20 kHz", belowOpen }, { "tone", "96 kHz", belowOpen },  // a frequency stops short of Open
+        { "tone", "50", 0.5f },         { "tone", "12.5 %", 0.125f },     { "tone", "no number", 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (valueFor (c.id, c.text), c.value, 1e-5f) << "'" << c.text << "'";
+
+    EXPECT_EQ (textFor ("tone", valueFor ("tone", "20 kHz")), "20.0 kHz");
+}
+
+TEST_F (ParameterLayoutTest, EveryToneTextReadsBackToTheSameText)
+{
+    auto& tone = param ("tone");
+    int frequencies = 0;
+
+    for (int step = 0; step <= 20000; ++step)
+    {
+        const auto value = (float) step / 20000.0f;
+        const auto text = tone.getText (value, 0);
+        const auto back = tone.getValueForText (text);
+
+        ASSERT_EQ (tone.getText (back, 0), text) << "at " << value;
+        frequencies += text.endsWith (" kHz") ? 1 : 0;
+    }
+
+    EXPECT_GT (frequencies, 19000);
+
+    // Around every step of the text, where float rounding would show first.
+    for (int tenths = 12; tenths <= 200; ++tenths)
+    {
+        const auto text = juce::String (tenths / 10.0, 1) + " kHz";
+        const auto back = tone.getValueForText (text);
+        EXPECT_EQ (tone.getText (back, 0), text);
+        EXPECT_NEAR (mfrv::toneForCurve (mfrv::toneCurve (back)), back, 1e-5f);
+    }
+}
+
+TEST_F (ParameterLayoutTest, TheValueFieldKnowsWhichTextsHoldAReading)
+{
+    const struct { const char* id; const char* text; bool readable; } cases[] = {
+        { "size", "42", true },          { "size", " 42 %", true },        { "size", "-3", true },
+        { "size", ".5", true },          { "size", "+7", true },           { "size", "nan", true },   // refused later, as not finite
+        { "size", "abc", false },        { "size", "", false },            { "size", "% 42", false },
+        { "size", "open", false },       { "size", "infinite", true },     // "inf" starts it: not finite, refused later
+        { "decay", "Infinite", true },   { "decay", " INFINITE ", true },  { "decay", "forever", false },
+        { "decay", "12 s", true },
+        { "tone", "open", true },        { "tone", " Open ", true },       { "tone", "8.1 kHz", true },
+        { "tone", "kHz", false },        { "tone", "bright", false },      { "tone", "opened", false },
+        { "input", "+3 dB", true },      { "input", "dB", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (mfrv::isReadableText (c.id, c.text), c.readable) << c.id << " '" << c.text << "'";
 }

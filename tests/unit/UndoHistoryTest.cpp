@@ -229,3 +229,32 @@ TEST (UndoHistory, GesturesOffTheMessageThreadRecordNothing)
 
     EXPECT_TRUE (p.undoHistory.getStacks().undo.empty());
 }
+
+TEST (UndoHistory, RevisionMovesWheneverTheNewestStepChanges)
+{
+    const struct { const char* name; Step step; bool moves; } cases[] = {
+        { "a drag", drag ("mix", 0.7f), true },
+        { "a click after it records the live state", click ("mix"), true },
+        { "a second click records nothing new", click ("mix"), false },
+        { "automation", automate ("size", 0.2f), false },
+        { "undo", undo, true },
+        { "redo", redo, true },
+        { "undo with nothing to undo", [] (MFRVProcessor& p) { p.undoHistory.clear(); p.undoHistory.undo(); }, true },
+        { "a program change", program (3), true },
+        { "selecting the other slot", slot (1), true },
+        { "a session restore", restoreSession, true },
+    };
+
+    MFRVProcessor p;
+    drag ("size", 0.6f) (p);
+    drag ("size", 0.65f) (p);
+    undo (p);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = p.undoHistory.getRevision();
+        c.step (p);
+        EXPECT_EQ (p.undoHistory.getRevision() != before, c.moves);
+    }
+}
