@@ -1,5 +1,7 @@
 // The plug-in's window under real pointer and key events from the X server: where
-// the keyboard focus goes after a click, and that the window's shortcuts reach it.
+// the keyboard focus goes after a click, that the window's shortcuts reach it, the
+// knobs' value fields (opened into a window without the focus, confirmed unchanged,
+// left open while the knob is dragged) and runs of arrow keys as undo steps.
 // Skipped when Xvfb is not installed.
 #include "HostFixture.h"
 #include "PluginWindow.h"
@@ -162,3 +164,153 @@ TEST_F (PluginWindowInput, TheShortcutsStillReachTheWindowAfterAClickOnASwitch)
     EXPECT_LT (freeze.getValue(), 0.5f) << "Ctrl+Z did not undo after a click on the background";
 }
 
+
+namespace
+{
+/** Watches the change gestures the host sees on one parameter: how many began,
+    how many ended, and how deep they ever nested. */
+class GestureRecorder : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit GestureRecorder (juce::AudioProcessorParameter& parameterToWatch)
+        : watched (parameterToWatch)
+    {
+        watched.addListener (this);
+    }
+
+    ~GestureRecorder() override
+    {
+        watched.removeListener (this);
+    }
+
+    int begins = 0, ends = 0, deepest = 0;
+
+private:
+    void parameterValueChanged (int, float) override {}
+
+    void parameterGestureChanged (int, bool starting) override
+    {
+        if (starting)
+            ++begins;
+        else
+            ++ends;
+
+        deepest = juce::jmax (deepest, begins - ends);
+    }
+
+    juce::AudioProcessorParameter& watched;
+};
+
+/** Types a text into whatever has the keyboard focus, a key at a time. */
+void typeText (WindowInput& input, const juce::String& text)
+{
+    for (auto character : text)
+        ASSERT_TRUE (input.pressKey (juce::KeyPress ((int) character)).wasOk());
+}
+} // namespace
+
+TEST_F (PluginWindowInput, AValueFieldOpenedIntoAWindowWithoutTheFocusWaitsForItsText)
+{
+    // The window's focus-in arrives after the Ctrl-click that opens the field; the
+    // field must stay open for typing and commit nothing by itself. Tone shows a
+    // frequency, so a commit of its own text would also show as a jump.
+    auto& tone = parameter ("Tone");
+    const auto before = tone.getValue();
+
+    // The focus was in the window before, on a knob or on the window itself, and
+    // then the user worked in another program.
+    click (at (480.0f, 478.0f));
+    click (at (480.0f, 300.0f));
+    const GestureRecorder gestures (tone);
+    ASSERT_TRUE (input->takeFocusAway().wasOk());
+    ASSERT_TRUE (input->click (at (480.0f, 478.0f), juce::ModifierKeys::leftButtonModifier
+                                                         | juce::ModifierKeys::commandModifier).wasOk());
+    WindowInput::pumpMessages (400);
+
+    EXPECT_EQ (tone.getValue(), before) << "opening the field set a value";
+    EXPECT_EQ (gestures.begins, 0) << "opening the field made a change gesture";
+
+    typeText (*input, "25");
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    WindowInput::pumpMessages (100);
+
+    EXPECT_NEAR (tone.getValue(), 0.25f, 1.0e-6f) << "the typed text did not reach the open field";
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+}
+
+TEST_F (PluginWindowInput, AValueFieldConfirmedUnchangedLeavesTheValueAndTheUndoHistory)
+{
+    // Decay's text is rounded for display, so committing it would move the value.
+    struct Case { const char* name; float x, y; };
+    const Case knobs[] { { "Decay", 792.0f, 300.0f }, { "Tone", 480.0f, 478.0f } };
+
+    for (const auto& knob : knobs)
+    {
+        SCOPED_TRACE (knob.name);
+        auto& watched = parameter (knob.name);
+        setText (knob.name, juce::String (knob.name) == "Decay" ? "11.37 s" : "6.23 kHz");
+        const auto before = watched.getValue();
+        const GestureRecorder gestures (watched);
+
+        click (at (480.0f, 300.0f));
+        ASSERT_TRUE (input->click (at (knob.x, knob.y), juce::ModifierKeys::leftButtonModifier
+                                                             | juce::ModifierKeys::commandModifier).wasOk());
+        WindowInput::pumpMessages (200);
+        press (juce::KeyPress (juce::KeyPress::returnKey));
+        WindowInput::pumpMessages (100);
+
+        EXPECT_EQ (watched.getValue(), before);
+        EXPECT_EQ (gestures.begins, 0) << "an unchanged text made a change gesture";
+    }
+}
+
+TEST_F (PluginWindowInput, DraggingAKnobWhoseFieldIsOpenMakesOneGestureAtATime)
+{
+    // A value between two of its texts, so that the field's text is not the value.
+    setText ("Size", "42.37");
+    auto& size = parameter ("Size");
+    const auto before = size.getValue();
+    const GestureRecorder gestures (size);
+
+    click (at (480.0f, 300.0f));
+    ASSERT_TRUE (input->click (at (168.0f, 300.0f), juce::ModifierKeys::leftButtonModifier
+                                                         | juce::ModifierKeys::commandModifier).wasOk());
+    WindowInput::pumpMessages (200);
+
+    // Press on the knob below its field and drag upwards.
+    ASSERT_TRUE (input->drag (at (168.0f, 340.0f), at (168.0f, 280.0f), 12).wasOk());
+    WindowInput::pumpMessages (200);
+
+    EXPECT_GT (size.getValue(), before) << "the drag did not move the knob";
+    EXPECT_EQ (gestures.deepest, 1) << "a change gesture began inside another";
+    EXPECT_EQ (gestures.begins, gestures.ends);
+}
+
+TEST_F (PluginWindowInput, ARunOfArrowKeysIsOneUndoStep)
+{
+    auto& drift = parameter ("Drift");
+    const auto original = drift.getValue();
+    const GestureRecorder gestures (drift);
+
+    ASSERT_TRUE (input->drag (at (168.0f, 478.0f), at (168.0f, 448.0f), 6).wasOk());
+    WindowInput::pumpMessages (200);
+    const auto dragged = drift.getValue();
+    ASSERT_GT (dragged, original) << "the drag did not move Drift";
+
+    for (int i = 0; i < 3; ++i)
+        press (juce::KeyPress (juce::KeyPress::upKey));
+
+    WindowInput::pumpMessages (900);   // past the run's end
+    EXPECT_GT (drift.getValue(), dragged);
+    EXPECT_EQ (gestures.begins, 2) << "the drag and the run of keys are a gesture each";
+    EXPECT_EQ (gestures.ends, 2);
+
+    press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    WindowInput::pumpMessages (100);
+    EXPECT_EQ (drift.getValue(), dragged) << "Ctrl+Z did not undo just the arrow keys";
+
+    press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    WindowInput::pumpMessages (100);
+    EXPECT_EQ (drift.getValue(), original);
+}
