@@ -208,7 +208,7 @@ TEST (NoticeResources, EveryOutsideLibraryThePlugInLinksHasItsNotice)
 {
     // The outside libraries that the build links into the plug-in, from the
     // list that links them (cmake/HalvornPluginExtras.cmake).
-    const auto linked = juce::StringArray::fromTokens (HALVORN_OUTSIDE_LIBRARIES, "|", {});
+    const auto linked = juce::StringArray::fromTokens (HALVORN_OUTSIDE_LIBRARIES, ",", {});
     ASSERT_FALSE (linked.isEmpty());
 
     const auto notices = NoticeResources::loadText();
