@@ -1,9 +1,9 @@
 # The libraries behind source/guards: expat checks XML and RapidJSON (header
 # only) checks JSON from outside before JUCE's recursive parsers see it.
-pkg_check_modules(HALVORN_EXPAT REQUIRED IMPORTED_TARGET expat)
-pkg_check_modules(HALVORN_RAPIDJSON REQUIRED IMPORTED_TARGET RapidJSON)
-
-target_link_libraries(Halvorn PRIVATE PkgConfig::HALVORN_EXPAT PkgConfig::HALVORN_RAPIDJSON)
+# (halvorn_link_outside_library, cmake/HalvornPluginExtras.cmake, also lists
+# them for the notices test.)
+halvorn_link_outside_library(HALVORN_EXPAT expat PRIVATE)
+halvorn_link_outside_library(HALVORN_RAPIDJSON RapidJSON PRIVATE)
 
 # RapidJSON 1.1's internal stack starts as a null pointer and adds to it before its
 # first allocation (stack.h, Reserve), which UBSan's pointer-overflow check reports

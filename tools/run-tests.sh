@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything in Release (build/) and runs every test, then builds the unit
 # tests with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/) and
-# runs them there, runs the threaded unit tests under ThreadSanitizer (build-tsan/),
-# and fuzzes every entry point of outside input for a minute each, all at once
-# (build-fuzz/, tools/run-fuzz.sh). Exits non-zero when anything fails.
+# runs them there, runs the threaded unit tests and the network tests under
+# ThreadSanitizer (build-tsan/), and fuzzes every entry point of outside input
+# for a minute each, all at once (build-fuzz/, tools/run-fuzz.sh). Exits non-zero
+# when anything fails.
 # Usage: tools/run-tests.sh   (HALVORN_BUILD_DIR, HALVORN_SANITIZE_DIR, HALVORN_TSAN_DIR
 #        and HALVORN_FUZZ_DIR pick other folders)
 set -euo pipefail
@@ -35,18 +36,20 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 ctest --test-dir "$sanitize" --parallel "$jobs" --output-on-failure \
       --exclude-regex '_NOT_BUILT$' --label-exclude 'hosting|network' || status=1
 
-echo "== Threaded unit tests under ThreadSanitizer ($tsan)"
+echo "== Threaded unit tests and network tests under ThreadSanitizer ($tsan)"
 cmake -C "$root/cmake/DevSettings.cmake" -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DHALVORN_SANITIZERS=thread -DHALVORN_BUILD_BENCHMARKS=OFF
-cmake --build "$tsan" --parallel "$jobs" --target HalvornUnitTests
+cmake --build "$tsan" --parallel "$jobs" --target HalvornUnitTests HalvornNetworkTests
 
 # The tests whose code runs on more than one thread: the processor (host threads
 # restoring state), A/B compare, undo, MIDI learn (audio thread against the
-# window) and the update jobs (worker threads). JUCE's own reports that are not
-# ours to fix are suppressed, each with its reason, in tools/tsan-suppressions.txt.
+# window), the update jobs and the checker (worker threads against the window),
+# and the network tests (the same over real HTTPS, with cancels while curl
+# works). JUCE's own reports that are not ours to fix are suppressed, each with
+# its reason, in tools/tsan-suppressions.txt.
 TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$root/tools/tsan-suppressions.txt halt_on_error=1 second_deadlock_stack=1}" \
 ctest --test-dir "$tsan" --parallel "$jobs" --output-on-failure \
-      --tests-regex '^(ProcessorSpine|CompareSlots|UndoHistory|MidiLearn|UpdateJobsFixture|FuzzRegressions)\.' || status=1
+      --tests-regex '^((ProcessorSpine|CompareSlots|UndoHistory|MidiLearn|UpdateJobsFixture|UpdateCheckerFixture|UpdateLauncherFixture|FuzzRegressions)\.|UpdateServiceNetworkTests$)' || status=1
 
 echo "== Fuzzing every entry point of outside input (tools/run-fuzz.sh)"
 HALVORN_FUZZ_DIR="${HALVORN_FUZZ_DIR:-$root/build-fuzz}" HALVORN_JOBS="$jobs" "$root/tools/run-fuzz.sh" || status=1

@@ -67,7 +67,17 @@ void removeEarlierDownloads (const juce::String& productKey, juce::Time now)
         return;
 
     for (const auto& earlier : updatesFolder().findChildFiles (juce::File::findDirectories, false, productKey + "-*"))
-        if (! holdsRecentlyStartedInstaller (earlier, now))
-            deleteDownloadFolder (earlier, productKey);
+    {
+        if (holdsRecentlyStartedInstaller (earlier, now))
+            continue;
+
+        // A folder that another instance holds is still being written or waits,
+        // verified, to be opened. One that nobody holds is let go again before
+        // it is deleted (Windows deletes no file that is open).
+        if (FolderClaim::tryToTake (earlier) == nullptr)
+            continue;
+
+        deleteDownloadFolder (earlier, productKey);
+    }
 }
 } // namespace tessaly::update

@@ -4,8 +4,10 @@
 // The rule for the updates folder: a new download of a product removes the
 // earlier download folders of that product, except one whose installer was
 // started less than keepStartedFor ago (it may still be running, and on Windows
-// a running installer cannot be deleted anyway). Starting an installer leaves a
-// marker file beside it that records when.
+// a running installer cannot be deleted anyway), and one that another instance
+// (another plug-in in the same host, or another host) holds by its claim while
+// it downloads or keeps a verified installer ready. Starting an installer leaves
+// a marker file beside it that records when.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -31,6 +33,8 @@ void markInstallerStarted (const juce::File& installer);
 bool holdsRecentlyStartedInstaller (const juce::File& folder, juce::Time now);
 
 /** Deletes the product's earlier download folders in the updates folder, all but
-    those that hold a recently started installer. */
+    those that hold a recently started installer and those that someone holds by
+    their claim. A download calls it through startDownloadFolder, which holds the
+    updates folder meanwhile. */
 void removeEarlierDownloads (const juce::String& productKey, juce::Time now = juce::Time::getCurrentTime());
 } // namespace tessaly::update

@@ -280,6 +280,15 @@ void UpdateChecker::showInstallerStart (InstallerStart outcome, const juce::Stri
         return;
     }
 
+    if (outcome == InstallerStart::installerMissing)
+    {
+        installerPath.clear();
+        showMessage ("The installer went missing",
+                     "It is no longer at " + path + ", so nothing was opened. Check for updates again to download "
+                     "it once more, or get the installer from the download page.");
+        return;
+    }
+
     if (outcome == InstallerStart::started)
     {
         state = State::installerOpen;

@@ -6,8 +6,15 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
  #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/file.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -64,7 +71,89 @@ namespace
         const auto path = target.getFullPathName();
         return path.upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
     }
+
+    constexpr int claimRetryMs = 10;
+
+   #if JUCE_WINDOWS
+    const char* const claimFileName = ".claim";
+   #else
+    /** True when others than the user may write to the folder, as to /tmp. */
+    bool isSharedFolder (const juce::File& folder)
+    {
+        struct stat info {};
+
+        return ::stat (folder.getFullPathName().toRawUTF8(), &info) != 0
+            || info.st_uid != ::geteuid()
+            || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    }
+   #endif
 } // namespace
+
+//==============================================================================
+FolderClaim::FolderClaim (const juce::File& claimed, juce::pointer_sized_int handleToUse)
+    : folder (claimed), handle (handleToUse)
+{
+}
+
+FolderClaim::~FolderClaim()
+{
+   #if JUCE_WINDOWS
+    ::CloseHandle (reinterpret_cast<HANDLE> (handle));
+   #else
+    ::close ((int) handle);
+   #endif
+}
+
+std::unique_ptr<FolderClaim> FolderClaim::tryToTake (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return nullptr;
+
+   #if JUCE_WINDOWS
+    // No sharing: while it is open, no one else opens (or deletes) the file.
+    const auto lockFile = folder.getChildFile (claimFileName).getFullPathName();
+    const auto opened = ::CreateFileW (lockFile.toWideCharPointer(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                       OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+
+    if (opened == INVALID_HANDLE_VALUE)
+        return nullptr;
+
+    return std::unique_ptr<FolderClaim> (new FolderClaim (folder, reinterpret_cast<juce::pointer_sized_int> (opened)));
+   #else
+    // flock belongs to the open, not the process: a second open in this same
+    // process is refused as another process's would be.
+    const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (fd < 0)
+        return nullptr;
+
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        return nullptr;
+    }
+
+    return std::unique_ptr<FolderClaim> (new FolderClaim (folder, fd));
+   #endif
+}
+
+std::unique_ptr<FolderClaim> FolderClaim::take (const juce::File& folder, int timeoutMs,
+                                                const std::function<bool()>& shouldStop)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    for (;;)
+    {
+        if (auto claim = tryToTake (folder))
+            return claim;
+
+        if (! folder.isDirectory() || (shouldStop && shouldStop())
+            || (juce::int32) (juce::Time::getMillisecondCounter() - end) >= 0)
+            return nullptr;
+
+        juce::Thread::sleep (claimRetryMs);
+    }
+}
 
 //==============================================================================
 void JobRunner::PostedCall::operator()() const
@@ -143,11 +232,13 @@ bool JobRunner::Job::openRequest (const juce::String& url, const juce::String& e
     // The stream is deleted only on this thread, so it can be used outside the
     // lock; the message thread may cancel it meanwhile.
     const auto connected = opened->connect (nullptr);
-    result.status = connected ? juce::jmax (0, opened->getStatusCode()) : 0;
+    int status = 0;
+    const auto failed = streamFailed (*opened, &status);
+    result.status = connected ? juce::jmax (0, status) : 0;
 
     if (cancelled.load())
         result.error = cancelledText;
-    else if (! connected || opened->isError())
+    else if (! connected || failed)
         result.error = noAnswerText;
     else if (result.status != 200)
         result.error = "the update server answered " + juce::String (result.status);
@@ -192,7 +283,7 @@ FetchResult JobRunner::Job::fetchText (const juce::String& url, int maxBytes)
     }
 
     // A reply cut off by the network is a failed fetch, not a list to judge.
-    if (result.error.isEmpty() && reading->isError())
+    if (result.error.isEmpty() && streamFailed (*reading))
         result.error = noAnswerText;
 
     closeStream();
@@ -270,10 +361,32 @@ FetchResult JobRunner::Job::downloadToFile (const juce::String& url, const juce:
     return result;
 }
 
+bool JobRunner::Job::streamFailed (juce::WebInputStream& opened, int* status)
+{
+    // cancel() tears the connection down under the same lock, and the stream's
+    // error and status look at what it tears down.
+    const juce::ScopedLock sl (lock);
+
+    if (status != nullptr)
+        *status = opened.getStatusCode();
+
+    return opened.isError();
+}
+
 void JobRunner::Job::post (Callback callback)
 {
     PostedCall call { runner, generation, std::move (callback) };
     juce::MessageManager::callAsync ([call = std::move (call)] { call(); });
+}
+
+void JobRunner::Job::keepClaim (std::unique_ptr<FolderClaim> claim)
+{
+    if (claimHolder == nullptr)
+        return;
+
+    std::unique_ptr<FolderClaim> released;
+    const std::scoped_lock sl (claimHolder->lock);
+    released = std::exchange (claimHolder->claim, std::move (claim));
 }
 
 //==============================================================================
@@ -294,6 +407,7 @@ void JobRunner::startJob (Work work)
     cancelJob();
     ++generation;
     job = std::make_unique<Job> (std::move (work), generation, selfReference);
+    job->setClaimHolder (claims);
     job->startThread();
 }
 
@@ -360,18 +474,33 @@ void runDownloadJob (const DownloadRequest& request, JobRunner::Job& job)
         return;
     }
 
-    removeEarlierDownloads (request.productKey);
+    const auto shouldStop = [&job] { return job.isCancelled() || job.threadShouldExit(); };
 
-    const auto folder = makeDownloadFolder (request.productKey);
-    const auto target = folder.getChildFile (installerFileName (request.productKey, request.version,
-                                                                request.platformId, request.platform.url));
+    // This runner's own earlier download is cleared away like any other: only
+    // the newest one is kept from the clean-up.
+    job.keepClaim (nullptr);
 
-    if (! folder.isDirectory())
+    auto download = startDownloadFolder (request.productKey, shouldStop);
+
+    if (download.claim == nullptr)
     {
         // Nothing is fetched into a folder that is not ours.
-        job.post ([error = "could not write to " + folder.getFullPathName()] (JobListener& l) { l.onDownloadFailed (error); });
+        if (! shouldStop())
+            job.post ([error = download.error] (JobListener& l) { l.onDownloadFailed (error); });
+
         return;
     }
+
+    const auto folder = download.folder;
+    const auto target = folder.getChildFile (installerFileName (request.productKey, request.version,
+                                                                request.platformId, request.platform.url));
+    job.keepClaim (std::move (download.claim));
+
+    const auto discard = [&job, &folder, &request]
+    {
+        job.keepClaim (nullptr);
+        deleteDownloadFolder (folder, request.productKey);
+    };
 
     auto lastPost = juce::Time::getMillisecondCounter() - 1000u;
     const auto expectedSize = request.platform.size;
@@ -395,25 +524,24 @@ void runDownloadJob (const DownloadRequest& request, JobRunner::Job& job)
 
     if (job.isCancelled())
     {
-        deleteDownloadFolder (folder, request.productKey);
+        discard();
         return;
     }
 
     if (result.status != 200 || result.error.isNotEmpty())
     {
-        deleteDownloadFolder (folder, request.productKey);
+        discard();
         job.post ([error = result.error] (JobListener& l) { l.onDownloadFailed (error); });
         return;
     }
 
     job.post ([] (JobListener& l) { l.onVerifying(); });
 
-    const auto verified = verifyDownload (target, request.platform,
-                                          [&job] { return job.isCancelled() || job.threadShouldExit(); });
+    const auto verified = verifyDownload (target, request.platform, shouldStop);
 
-    if (job.isCancelled() || job.threadShouldExit())
+    if (shouldStop())
     {
-        deleteDownloadFolder (folder, request.productKey);
+        discard();
         return;
     }
 
@@ -423,7 +551,17 @@ void runDownloadJob (const DownloadRequest& request, JobRunner::Job& job)
         return;
     }
 
-    deleteDownloadFolder (folder, request.productKey);
+    const auto missing = ! target.existsAsFile();
+    discard();
+
+    if (missing)
+    {
+        // Gone from the disk, which is not the same as failing the check.
+        job.post ([error = "the download went missing from " + folder.getFullPathName() + " before it was checked"]
+                  (JobListener& l) { l.onDownloadFailed (error); });
+        return;
+    }
+
     job.post ([] (JobListener& l) { l.onVerifyFailed(); });
 }
 
@@ -441,40 +579,64 @@ void runReverifyJob (const ReverifyRequest& request, JobRunner::Job& job)
 //==============================================================================
 juce::File updatesFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tessaly Updates");
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+   #if ! JUCE_WINDOWS
+    // Another user's folder under a name that all users share would be refused,
+    // and so stand in the way of every download.
+    if (isSharedFolder (temp))
+        return temp.getChildFile ("Tessaly Updates-" + juce::String ((juce::uint32) ::geteuid()));
+   #endif
+
+    return temp.getChildFile ("Tessaly Updates");
 }
 
-bool prepareUpdatesFolder()
+juce::Result prepareUpdatesFolder()
 {
     const auto folder = updatesFolder();
+    const auto path = folder.getFullPathName();
+    const auto notAFolder = juce::Result::fail ("something other than a folder is at " + path);
+    const auto cannotWrite = [] (const juce::File& f) { return juce::Result::fail ("could not write to " + f.getFullPathName()); };
+
+    if (! folder.getParentDirectory().isDirectory())
+        return cannotWrite (folder.getParentDirectory());
 
    #if JUCE_WINDOWS
     // The temporary folder is the user's own on Windows.
-    return folder.createDirectory().wasOk() && folder.isDirectory();
+    if (folder.exists() && ! folder.isDirectory())
+        return notAFolder;
+
+    if (folder.createDirectory().failed() || ! folder.isDirectory())
+        return cannotWrite (folder.getParentDirectory());
+
+    return juce::Result::ok();
    #else
-    const auto* path = folder.getFullPathName().toRawUTF8();
+    const auto* rawPath = path.toRawUTF8();
 
-    if (! folder.getParentDirectory().isDirectory())
-        return false;
-
-    if (::mkdir (path, S_IRWXU) != 0 && errno != EEXIST)
-        return false;
+    if (::mkdir (rawPath, S_IRWXU) != 0 && errno != EEXIST)
+        return cannotWrite (folder.getParentDirectory());
 
     struct stat info {};
 
-    if (::lstat (path, &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
-        return false;
+    if (::lstat (rawPath, &info) != 0)
+        return cannotWrite (folder);
 
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod (path, S_IRWXU) != 0)
-        return false;
+    if (! S_ISDIR (info.st_mode))
+        return notAFolder;
 
-    return true;
+    if (info.st_uid != ::geteuid())
+        return juce::Result::fail ("the folder " + path + " belongs to another user");
+
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod (rawPath, S_IRWXU) != 0)
+        return cannotWrite (folder);
+
+    return juce::Result::ok();
    #endif
 }
 
 juce::File makeDownloadFolder (const juce::String& productKey)
 {
-    const auto usable = prepareUpdatesFolder();
+    const auto usable = prepareUpdatesFolder().wasOk();
 
     juce::Random random;
     const auto name = productKey + "-" + juce::String::toHexString (random.nextInt64());
@@ -484,6 +646,36 @@ juce::File makeDownloadFolder (const juce::String& productKey)
         folder.createDirectory();
 
     return folder;
+}
+
+ClaimedFolder startDownloadFolder (const juce::String& productKey, const std::function<bool()>& shouldStop)
+{
+    ClaimedFolder result;
+    const auto prepared = prepareUpdatesFolder();
+
+    if (prepared.failed())
+    {
+        result.error = prepared.getErrorMessage();
+        return result;
+    }
+
+    {
+        // Held while folders are cleared away and the new one is made and
+        // claimed. When another instance holds it for too long nothing is
+        // cleared away this time; the new folder is still claimed at once.
+        const auto updatesClaim = FolderClaim::take (updatesFolder(), updatesFolderWaitMs, shouldStop);
+
+        if (updatesClaim != nullptr)
+            removeEarlierDownloads (productKey);
+
+        result.folder = makeDownloadFolder (productKey);
+        result.claim = FolderClaim::tryToTake (result.folder);
+    }
+
+    if (result.claim == nullptr)
+        result.error = "could not write to " + (result.folder.isDirectory() ? result.folder : updatesFolder()).getFullPathName();
+
+    return result;
 }
 
 bool deleteDownloadFolder (const juce::File& folder, const juce::String& productKey)
@@ -529,12 +721,13 @@ InstallerStart startVerifiedInstaller (bool verified, const juce::String& instal
 
     if (! verified)
     {
+        const auto missing = ! installer.existsAsFile();
         deleteDownloadFolder (installer.getParentDirectory(), productKey);
-        return InstallerStart::verifyFailed;
+        return missing ? InstallerStart::installerMissing : InstallerStart::verifyFailed;
     }
 
     if (! launcher.startInstaller (installer))
-        return InstallerStart::startFailed;
+        return installer.existsAsFile() ? InstallerStart::startFailed : InstallerStart::installerMissing;
 
     markInstallerStarted (installer);
     return InstallerStart::started;

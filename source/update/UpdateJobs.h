@@ -15,10 +15,41 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace tessaly::update
 {
 class Launcher;
+
+/** Keeps a folder out of other instances' clean-up for as long as it is held:
+    an exclusive lock on the folder, taken per open rather than per process, so
+    that two plug-ins in one host keep each other out just as two hosts do.
+    (flock on the folder itself on Linux and macOS; on Windows a lock file in the
+    folder, opened without sharing and deleted when let go.) */
+class FolderClaim
+{
+public:
+    /** The claim on folder, or null when someone else holds it or it is not a
+        folder of ours to open. */
+    static std::unique_ptr<FolderClaim> tryToTake (const juce::File& folder);
+
+    /** tryToTake, again and again for up to timeoutMs while someone else holds
+        it; shouldStop ends the wait early. */
+    static std::unique_ptr<FolderClaim> take (const juce::File& folder, int timeoutMs,
+                                              const std::function<bool()>& shouldStop = {});
+
+    ~FolderClaim();
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+private:
+    FolderClaim (const juce::File& claimed, juce::pointer_sized_int handleToUse);
+
+    const juce::File folder;
+    const juce::pointer_sized_int handle;
+
+    JUCE_DECLARE_NON_COPYABLE (FolderClaim)
+};
 
 /** The outcome of one request. */
 struct FetchResult
@@ -128,12 +159,32 @@ public:
         /** Queues callback for the message thread (job thread). */
         void post (Callback callback);
 
+        /** Hands the claim on a download folder to the runner, which holds it
+            until its next download or its end, so that the folder (and the
+            verified installer in it) stays out of other instances' clean-up;
+            null lets go of the one held. Any thread. */
+        void keepClaim (std::unique_ptr<FolderClaim> claim);
+
+        /** Where the runner keeps its claim; shared with its jobs. */
+        struct ClaimHolder
+        {
+            std::mutex lock;
+            std::unique_ptr<FolderClaim> claim;
+        };
+
+        void setClaimHolder (std::shared_ptr<ClaimHolder> holder) { claimHolder = std::move (holder); }
+
     private:
         void closeStream();
+
+        /** The stream's answer after connecting: its status, and whether it
+            failed. Asked under the lock, so never while cancel() tears it down. */
+        bool streamFailed (juce::WebInputStream& opened, int* status = nullptr);
 
         Work work;
         const int generation;
         juce::WeakReference<JobRunner> runner;
+        std::shared_ptr<ClaimHolder> claimHolder;
 
         juce::CriticalSection lock;
         std::unique_ptr<juce::WebInputStream> stream;
@@ -161,6 +212,9 @@ private:
     std::unique_ptr<Job> job;
     int generation = 0;
 
+    // The claim on this runner's latest download folder (see Job::keepClaim).
+    std::shared_ptr<Job::ClaimHolder> claims { std::make_shared<Job::ClaimHolder>() };
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (JobRunner)
     juce::WeakReference<JobRunner> selfReference;
 
@@ -175,16 +229,38 @@ void runCheckJob (const CheckRequest& request, JobRunner::Job& job);
 void runDownloadJob (const DownloadRequest& request, JobRunner::Job& job);
 void runReverifyJob (const ReverifyRequest& request, JobRunner::Job& job);
 
-/** "Tessaly Updates" in the user's temporary folder. */
+/** "Tessaly Updates" in the user's temporary folder. Where other users may
+    write to that folder too (as to /tmp), the name carries the user id,
+    "Tessaly Updates-1000", so that each user has one of their own. */
 juce::File updatesFolder();
 
 /** Makes sure the updates folder exists and is the user's own: created with
-    owner-only permissions; refused when it is a link or belongs to someone else. */
-bool prepareUpdatesFolder();
+    owner-only permissions; refused when it is a link or belongs to someone else.
+    A refusal's text names the folder in the way. */
+juce::Result prepareUpdatesFolder();
 
 /** A fresh, empty download folder for productKey; when it could not be made the
     returned folder does not exist. */
 juce::File makeDownloadFolder (const juce::String& productKey);
+
+/** A download folder held by its claim, or, without a claim, why there is none. */
+struct ClaimedFolder
+{
+    juce::File folder;
+    std::unique_ptr<FolderClaim> claim;
+    juce::String error;
+};
+
+/** How long a download waits for another instance that is clearing away its
+    own earlier downloads. */
+constexpr int updatesFolderWaitMs = 5000;
+
+/** The start of a download: clears away productKey's earlier downloads that no
+    instance holds (removeEarlierDownloads) and makes a fresh download folder
+    with its claim, all while holding the updates folder itself, so that no other
+    instance's clean-up can come between the new folder's making and its claim.
+    shouldStop ends a wait for the updates folder early. */
+ClaimedFolder startDownloadFolder (const juce::String& productKey, const std::function<bool()>& shouldStop = {});
 
 /** Deletes a download folder with its contents, but only one that sits directly
     in the updates folder and belongs to productKey. */
@@ -202,12 +278,15 @@ enum class InstallerStart
 {
     started,
     startFailed,
-    verifyFailed
+    verifyFailed,
+    installerMissing
 };
 
 /** The last step before an installer runs, after its re-verification: a verified
     installer goes to the launcher (and, once started, is marked so that the next
-    download keeps it for a while); one that failed has its folder deleted. */
+    download keeps it for a while); one that failed has its folder deleted. An
+    installer that is no longer there at all is reported missing, not as one that
+    failed its check. */
 InstallerStart startVerifiedInstaller (bool verified, const juce::String& installerPath,
                                        const juce::String& productKey, Launcher& launcher);
 } // namespace tessaly::update

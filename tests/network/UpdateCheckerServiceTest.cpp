@@ -75,9 +75,8 @@ namespace
             checker.reset();
         }
 
-        /** A checker as the window makes it, reading the given list. */
-        UpdateChecker& makeChecker (const juce::String& path = listPath, const juce::String& version = "1.0.1",
-                                    const juce::String& productId = "MoonfoldSpace")
+        /** The settings of a checker that reads the given list. */
+        CheckerSettings settingsFor (const juce::String& path) const
         {
             CheckerSettings settings;
             settings.updateListUrl = listAddress + path;
@@ -86,9 +85,15 @@ namespace
             settings.platformId = buildPlatformId();
             settings.osName = buildOsName();
             settings.hostOsVersion = [] { return VersionNumber (std::vector<int> { 10 }); };
+            return settings;
+        }
 
+        /** A checker as the window makes it, reading the given list. */
+        UpdateChecker& makeChecker (const juce::String& path = listPath, const juce::String& version = "1.0.1",
+                                    const juce::String& productId = "MoonfoldSpace")
+        {
             checker.reset();
-            checker = std::make_unique<UpdateChecker> (productId, version, window, settings,
+            checker = std::make_unique<UpdateChecker> (productId, version, window, settingsFor (path),
                                                        std::make_unique<RecordingLauncher> (launched));
             return *checker;
         }
@@ -170,7 +175,14 @@ namespace
 
         void click (const juce::String& buttonId)
         {
-            auto* button = dynamic_cast<juce::Button*> (overlayChild (buttonId));
+            click (*checker, buttonId);
+        }
+
+        static void click (UpdateChecker& updater, const juce::String& buttonId)
+        {
+            auto* overlay = updater.getOverlay();
+            ASSERT_NE (overlay, nullptr);
+            auto* button = dynamic_cast<juce::Button*> (overlay->findChildWithID (buttonId));
             ASSERT_NE (button, nullptr) << buttonId;
             ASSERT_TRUE (button->isVisible()) << buttonId;
             ASSERT_TRUE (button->onClick != nullptr);
@@ -512,4 +524,77 @@ TEST_F (UpdateCheckerServiceTest, TheWindowAsksNothingWhenItOpensAndChecksFromIt
     opened.reset();
     testsupport::pumpMessagesFor (300);
     EXPECT_LE (takeRequests().size(), 1);
+}
+
+TEST_F (UpdateCheckerServiceTest, TwoWindowsDownloadingAtOnceBothOpenTheirVerifiedInstaller)
+{
+    // Two plug-in windows in one session, each with its checker, download the
+    // same release at once: the second starts while the first is still writing.
+    const auto pacedList = "/lists/paced" + listPath;
+    juce::Component otherWindow;
+    otherWindow.setSize (960, 600);
+    LaunchRecord otherLaunched;
+
+    auto& first = makeChecker (pacedList);
+    UpdateChecker second ("MoonfoldSpace", "1.0.1", otherWindow, settingsFor (pacedList),
+                          std::make_unique<RecordingLauncher> (otherLaunched));
+
+    for (auto* updater : { &first, &second })
+    {
+        updater->check();
+        ASSERT_TRUE (pumpUntil ([&] { return updater->getState() != State::checking; }));
+        ASSERT_EQ (stateName (updater->getState()), stateName (State::updateAvailable));
+    }
+
+    click (first, "primary"); // "Download and install"
+    ASSERT_TRUE (pumpUntil ([&] { return first.getProgress() > 0.0; }));
+    ASSERT_LT (first.getProgress(), 1.0);
+    click (second, "primary");
+
+    const auto settled = [] (const UpdateChecker& u)
+    {
+        return u.getState() != State::downloading && u.getState() != State::verifying;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return settled (first) && settled (second); }));
+
+    for (auto* updater : { &first, &second })
+        EXPECT_EQ (stateName (updater->getState()), stateName (State::installerReady)) << updater->getErrorMessage();
+
+    ASSERT_NE (first.getInstallerPath(), second.getInstallerPath());
+
+    // Each one's installer passes its second check and starts.
+    for (auto* updater : { &first, &second })
+    {
+        click (*updater, "primary"); // "Open the installer"
+        ASSERT_TRUE (pumpUntil ([&] { return updater->getState() != State::verifying; }));
+        EXPECT_EQ (stateName (updater->getState()), stateName (State::installerOpen)) << updater->getErrorMessage();
+    }
+
+    EXPECT_EQ (launched.installers, juce::StringArray (first.getInstallerPath()));
+    EXPECT_EQ (otherLaunched.installers, juce::StringArray (second.getInstallerPath()));
+    EXPECT_EQ (takeRequests(), juce::StringArray (listRequest (pacedList), listRequest (pacedList),
+                                                  installerRequest ("/faults/paced.exe"),
+                                                  installerRequest ("/faults/paced.exe")));
+}
+
+TEST_F (UpdateCheckerServiceTest, AnInstallerThatWentMissingIsReportedSo)
+{
+    auto& updater = makeChecker();
+    updater.check();
+    ASSERT_EQ (waitWhile (State::checking), State::updateAvailable);
+    click ("primary");
+    ASSERT_EQ (waitWhile (State::downloading), State::verifying);
+    ASSERT_EQ (waitWhile (State::verifying), State::installerReady);
+
+    // Removed from the disk (by a clean-up tool, say) before the user opens it.
+    const juce::File installer (updater.getInstallerPath());
+    ASSERT_TRUE (installer.deleteFile());
+
+    click ("primary"); // "Open the installer"
+    ASSERT_EQ (waitWhile (State::verifying), State::message);
+    EXPECT_EQ (updater.getErrorTitle(), "The installer went missing");
+    EXPECT_TRUE (updater.getErrorMessage().contains (installer.getFullPathName())) << updater.getErrorMessage();
+    EXPECT_FALSE (updater.getErrorMessage().contains ("signed update information"));
+    EXPECT_TRUE (launched.installers.isEmpty());
+    EXPECT_FALSE (installer.getParentDirectory().exists());
 }

@@ -354,3 +354,51 @@ TEST_F (UpdateServiceTest, CancellingADownloadPostsNothingAndLeavesNothing)
     EXPECT_TRUE (downloadFolders().isEmpty());
     expectOneRequest (takeRequests(), "/faults/slow.exe", false);
 }
+
+TEST_F (UpdateServiceTest, TwoDownloadsAtOnceBothEndWithTheirVerifiedInstaller)
+{
+    // Two plug-ins in one host: each has its runner, both download the same
+    // release at the same time, and each one's clean-up of earlier downloads
+    // leaves the other's folder alone.
+    RecordingListener firstListener, secondListener;
+    JobRunner first (firstListener), second (secondListener);
+    const auto request = downloadRequest (downloadHost + "/faults/paced.exe");
+
+    first.startJob ([request] (JobRunner::Job& job) { runDownloadJob (request, job); });
+    ASSERT_TRUE (pumpUntil ([&] { return ! firstListener.progress.empty(); }));
+    second.startJob ([request] (JobRunner::Job& job) { runDownloadJob (request, job); });
+
+    ASSERT_TRUE (pumpUntil ([&] { return firstListener.finished() && secondListener.finished(); }));
+    testsupport::pumpMessagesFor (20);
+
+    juce::StringArray saved;
+
+    for (auto* listener : { &firstListener, &secondListener })
+    {
+        ASSERT_EQ (listener->events.size(), 2) << listener->events.joinIntoString (", ");
+        EXPECT_EQ (listener->events[0], "verifying");
+        ASSERT_TRUE (listener->events[1].startsWith ("ready:")) << listener->events[1];
+        saved.add (listener->events[1].fromFirstOccurrenceOf ("ready:", false, false));
+    }
+
+    EXPECT_NE (saved[0], saved[1]);
+    EXPECT_EQ (takeRequests().size(), 2u);
+
+    // Both installers are still there and pass their check before they start.
+    for (auto* runner : { &first, &second })
+    {
+        auto& listener = runner == &first ? firstListener : secondListener;
+        const auto path = saved[runner == &first ? 0 : 1];
+        EXPECT_TRUE (verifyDownload (juce::File (path), request.platform)) << path;
+        run (*runner, listener, [r = ReverifyRequest { path, request.platform }] (JobRunner::Job& job) { runReverifyJob (r, job); });
+        EXPECT_EQ (listener.events, juce::StringArray ("reverified:ok:" + path));
+    }
+
+    // A third download while both wait keeps both.
+    RecordingListener thirdListener;
+    JobRunner third (thirdListener);
+    run (third, thirdListener, [r = downloadRequest (downloadHost + installerPath)] (JobRunner::Job& job) { runDownloadJob (r, job); });
+    ASSERT_EQ (thirdListener.events.size(), 2) << thirdListener.events.joinIntoString (", ");
+    EXPECT_TRUE (juce::File (saved[0]).existsAsFile());
+    EXPECT_TRUE (juce::File (saved[1]).existsAsFile());
+}

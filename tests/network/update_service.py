@@ -5,7 +5,8 @@ Serves a signed update list and an installer over HTTPS the way the real
 service does, variants of the list (a release that needs a newer system, one
 without an installer for the platform, an installer on a host the list does not
 allow, a signature that does not verify, ...), plus fault routes (redirects, error statuses, bodies at and over
-the size limit, wrong sizes and hashes, early closes and a slow drip). Every
+the size limit, wrong sizes and hashes, early closes, a slow drip and a whole
+installer sent at a walking pace, so that two downloads overlap). Every
 request is appended to a log (one JSON object per line) before it is answered.
 The process ends by itself after --lifetime seconds.
 """
@@ -31,6 +32,7 @@ INSTALLER_PATH = "/installers/MoonfoldSpaceDemo-1.0.2-Setup.exe"
 LIST_LIMIT = 1048576
 INSTALLER_SIZE = 3 * 1024 * 1024 + 17
 DRIP_SECONDS = 30
+PACED_SECONDS = 2.0
 
 
 def sign(signing_key, message):
@@ -111,6 +113,7 @@ def variant_lists(signing_key, download_host, installer):
         "wrong-hash": make_list(signing_key, download_host, installer, platforms(path="/faults/wrong-hash.exe")),
         "short": make_list(signing_key, download_host, installer, platforms(path="/faults/short.exe")),
         "slow": make_list(signing_key, download_host, installer, platforms(path="/faults/slow.exe")),
+        "paced": make_list(signing_key, download_host, installer, platforms(path="/faults/paced.exe")),
         "no-page": make_list(signing_key, download_host, installer, page=None),
         "bad-signature": make_list(signing_key, download_host, installer, signed_payload=b"{}"),
     }
@@ -196,6 +199,21 @@ def make_handler(service):
                 pass
             self.close_connection = True
 
+        def paced(self, body):
+            """Sends the whole body in 64 KiB pieces spread over PACED_SECONDS."""
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            piece = 64 * 1024
+            pause = PACED_SECONDS / max(1, len(body) // piece)
+            try:
+                for position in range(0, len(body), piece):
+                    self.wfile.write(body[position:position + piece])
+                    self.wfile.flush()
+                    time.sleep(pause)
+            except OSError:
+                self.close_connection = True
+
         def drip_list(self, body):
             """Announces the list and sends it a byte at a time, slowly."""
             self.send_response(200)
@@ -232,6 +250,7 @@ def make_handler(service):
                 "/faults/redirect.exe": lambda: self.redirect(INSTALLER_PATH),
                 "/faults/404.exe": lambda: self.send_body(b"not here", 404, "text/plain"),
                 "/faults/slow.exe": lambda: self.drip(service.installer),
+                "/faults/paced.exe": lambda: self.paced(service.installer),
             }
             for name, body in service.lists.items():
                 routes["/lists/%s%s" % (name, LIST_PATH)] = (lambda b: lambda: self.send_body(b, content_type="application/json"))(body)

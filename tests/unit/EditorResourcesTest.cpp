@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 struct EmbeddedFile
@@ -160,6 +163,86 @@ TEST (NoticeResources, NoticesNameWhatThePlugInContains)
         EXPECT_TRUE (text.contains (expected)) << expected;
 
     EXPECT_TRUE (NoticeResources::loadText ("THIRD-PARTY-NOTICES.TXT").isEmpty());
+}
+
+/** The notices' numbered sections: each heading is a line "N. Name" between two
+    lines of "=", and its text runs to the next heading. */
+struct NoticeSection
+{
+    int number = 0;
+    juce::String name, text;
+};
+
+std::vector<NoticeSection> noticeSections (const juce::String& notices)
+{
+    juce::StringArray lines;
+    lines.addLines (notices);
+    std::vector<NoticeSection> sections;
+
+    for (int i = 1; i + 1 < lines.size(); ++i)
+    {
+        if (! lines[i - 1].startsWith ("=====") || ! lines[i + 1].startsWith ("====="))
+            continue;
+
+        NoticeSection section;
+        section.number = lines[i].upToFirstOccurrenceOf (". ", false, false).getIntValue();
+        section.name = lines[i].fromFirstOccurrenceOf (". ", false, false).trim();
+        sections.push_back (section);
+    }
+
+    // Each section's text: from its heading to the next one.
+    for (size_t n = 0; n < sections.size(); ++n)
+    {
+        const auto heading = "\n" + juce::String (sections[n].number) + ". " + sections[n].name + "\n";
+        const auto start = notices.indexOf (heading);
+        const auto end = n + 1 < sections.size()
+                           ? notices.indexOf (start, "\n" + juce::String (sections[n + 1].number) + ". " + sections[n + 1].name + "\n")
+                           : notices.length();
+        sections[n].text = notices.substring (start, end);
+    }
+
+    return sections;
+}
+
+TEST (NoticeResources, EveryOutsideLibraryThePlugInLinksHasItsNotice)
+{
+    // The outside libraries that the build links into the plug-in, from the
+    // list that links them (cmake/HalvornPluginExtras.cmake).
+    const auto linked = juce::StringArray::fromTokens (HALVORN_OUTSIDE_LIBRARIES, ",", {});
+    ASSERT_FALSE (linked.isEmpty());
+
+    const auto notices = NoticeResources::loadText();
+    const auto sections = noticeSections (notices);
+    const auto contents = notices.upToFirstOccurrenceOf ("=====", false, false);
+
+    for (size_t n = 0; n < sections.size(); ++n)
+    {
+        EXPECT_EQ (sections[n].number, (int) n + 1) << sections[n].name;
+        EXPECT_TRUE (contents.contains ("  " + juce::String (sections[n].number) + ". ")) << sections[n].name;
+    }
+
+    for (const auto& library : linked)
+    {
+        SCOPED_TRACE (library);
+        const auto found = std::find_if (sections.begin(), sections.end(),
+                                         [&] (const NoticeSection& s) { return s.name.equalsIgnoreCase (library); });
+        ASSERT_NE (found, sections.end()) << "no notice for " << library << " in THIRD-PARTY-NOTICES.txt";
+
+        // Listed in the contents under its number, with its copyright and licence.
+        EXPECT_TRUE (contents.containsIgnoreCase (juce::String (found->number) + ". " + library));
+        EXPECT_TRUE (found->text.contains ("Copyright"));
+        EXPECT_TRUE (found->text.contains ("\"AS IS\""));
+    }
+
+    // The two MIT libraries behind the guards, with their licence's own words.
+    for (const char* mit : { "RapidJSON", "expat" })
+    {
+        const auto found = std::find_if (sections.begin(), sections.end(),
+                                         [&] (const NoticeSection& s) { return s.name.equalsIgnoreCase (mit); });
+        ASSERT_NE (found, sections.end()) << mit;
+        EXPECT_TRUE (found->text.contains ("Permission is hereby granted, free of charge")) << mit;
+        EXPECT_TRUE (found->text.contains ("The above copyright notice and this permission notice shall be included in")) << mit;
+    }
 }
 
 //==============================================================================

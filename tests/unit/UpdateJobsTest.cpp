@@ -10,7 +10,10 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tessaly::update;
@@ -393,4 +396,212 @@ TEST_F (UpdateJobsFixture, PagesFallBackToTheHomePage)
     SystemLauncher system;
     EXPECT_FALSE (system.openPage ("https://tessaly.example/\"$(touch x)\""));
     EXPECT_FALSE (system.startInstaller (tmp.getChildFile ("missing.exe")));
+}
+
+//==============================================================================
+// Two instances at once: two plug-ins in one process, or two hosts.
+
+TEST_F (UpdateJobsFixture, AClaimedDownloadFolderIsKeptFromOtherInstancesCleanUp)
+{
+    // Two plug-ins in one host share a process id: the claims still keep each
+    // other out.
+    auto first = startDownloadFolder ("MoonfoldSpaceDemo");
+    ASSERT_TRUE (first.error.isEmpty()) << first.error;
+    ASSERT_NE (first.claim, nullptr);
+    ASSERT_TRUE (first.folder.isDirectory());
+    EXPECT_EQ (FolderClaim::tryToTake (first.folder), nullptr);
+
+    const auto installer = writeFile (first.folder.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.exe"), 1000);
+    auto second = startDownloadFolder ("MoonfoldSpaceDemo");
+    ASSERT_TRUE (second.error.isEmpty()) << second.error;
+    EXPECT_NE (second.folder, first.folder);
+    EXPECT_TRUE (installer.existsAsFile());
+
+    // Once its holder lets go, the next download clears it away as before.
+    first.claim.reset();
+    auto third = startDownloadFolder ("MoonfoldSpaceDemo");
+    EXPECT_FALSE (first.folder.exists());
+    EXPECT_TRUE (second.folder.isDirectory());
+    EXPECT_TRUE (third.folder.isDirectory());
+}
+
+TEST_F (UpdateJobsFixture, AFolderThatAnotherProcessHoldsIsKeptToo)
+{
+    auto earlier = startDownloadFolder ("MoonfoldSpaceDemo");
+    ASSERT_NE (earlier.claim, nullptr);
+    const auto path = earlier.folder.getFullPathName().toStdString();
+    earlier.claim.reset();
+
+    // Another host: a child process takes the same kind of lock on the folder
+    // and holds it until told to let go.
+    int ready[2], release[2];
+    ASSERT_EQ (::pipe (ready), 0);
+    ASSERT_EQ (::pipe (release), 0);
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        const auto fd = ::open (path.c_str(), O_RDONLY | O_DIRECTORY);
+        const char held = (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+        [[maybe_unused]] const auto written = ::write (ready[1], &held, 1);
+        char ignored = 0;
+        [[maybe_unused]] const auto read = ::read (release[0], &ignored, 1);
+        ::_exit (0);
+    }
+
+    char held = 0;
+    ASSERT_EQ (::read (ready[0], &held, 1), 1);
+    EXPECT_EQ (held, 'y');
+
+    EXPECT_EQ (FolderClaim::tryToTake (earlier.folder), nullptr);
+    auto next = startDownloadFolder ("MoonfoldSpaceDemo");
+    EXPECT_TRUE (earlier.folder.isDirectory());
+    EXPECT_TRUE (next.folder.isDirectory());
+
+    ASSERT_EQ (::write (release[1], "x", 1), 1);
+    int status = 0;
+    ::waitpid (child, &status, 0);
+
+    for (auto fd : { ready[0], ready[1], release[0], release[1] })
+        ::close (fd);
+
+    // With the other host gone the folder is free again.
+    next.claim.reset();
+    auto last = startDownloadFolder ("MoonfoldSpaceDemo");
+    EXPECT_FALSE (earlier.folder.exists());
+    EXPECT_FALSE (next.folder.exists());
+}
+
+TEST_F (UpdateJobsFixture, AnInstallerThatVanishedIsReportedMissingNotTampered)
+{
+    ASSERT_TRUE (prepareUpdatesFolder());
+    RecordingLauncher launcher;
+
+    // Gone before its second check.
+    const auto folder = makeDownloadFolder ("MoonfoldSpaceDemo");
+    const auto installer = folder.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.exe");
+    EXPECT_EQ (startVerifiedInstaller (false, installer.getFullPathName(), "MoonfoldSpaceDemo", launcher),
+               InstallerStart::installerMissing);
+    EXPECT_FALSE (folder.exists());
+
+    // Gone between its second check and the launcher.
+    launcher.answer = false;
+    EXPECT_EQ (startVerifiedInstaller (true, installer.getFullPathName(), "MoonfoldSpaceDemo", launcher),
+               InstallerStart::installerMissing);
+    EXPECT_EQ (launcher.installers, juce::StringArray (installer.getFullPathName()));
+}
+
+//==============================================================================
+// The updates folder on a machine that several users share.
+
+namespace
+{
+    /** Points TMPDIR at a folder everyone may write to, as /tmp is. */
+    struct SharedTmpdir
+    {
+        explicit SharedTmpdir (const juce::File& parent)
+            : folder (parent.getChildFile ("shared"))
+        {
+            folder.createDirectory();
+            ::chmod (folder.getFullPathName().toRawUTF8(), 01777);
+            setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~SharedTmpdir() { setenv ("TMPDIR", parentPath.c_str(), 1); }
+
+        const juce::File folder;
+        const std::string parentPath = folder.getParentDirectory().getFullPathName().toStdString();
+    };
+
+    juce::String userFolderName()
+    {
+        return "Tessaly Updates-" + juce::String ((int) ::geteuid());
+    }
+
+    /** What a download into the updates folder reports before it fetches anything. */
+    juce::StringArray downloadEvents()
+    {
+        RecordingListener listener;
+        JobRunner runner (listener);
+
+        DownloadRequest request;
+        request.productKey = "MoonfoldSpaceDemo";
+        request.version = { 1, 0, 2 };
+        request.platform.url = "https://127.0.0.1:9/never-fetched.exe";
+        request.platform.size = 10;
+        request.platformId = "win-x64";
+        request.urlAllowed = true;
+
+        runner.startJob ([request] (JobRunner::Job& job) { runDownloadJob (request, job); });
+        pumpUntil ([&] { return ! listener.events.isEmpty(); }, 30000);
+        runner.cancelJob();
+        return listener.events;
+    }
+} // namespace
+
+TEST_F (UpdateJobsFixture, ASharedTemporaryFolderGetsAnUpdatesFolderPerUser)
+{
+    // The user's own temporary folder keeps the plain name.
+    EXPECT_EQ (updatesFolder(), tmp.getChildFile ("Tessaly Updates"));
+
+    const SharedTmpdir shared (tmp);
+    EXPECT_EQ (updatesFolder(), shared.folder.getChildFile (userFolderName()));
+    ASSERT_TRUE (prepareUpdatesFolder());
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (updatesFolder().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    EXPECT_EQ (info.st_uid, ::geteuid());
+}
+
+TEST_F (UpdateJobsFixture, AFolderInTheWayIsNamedInTheMessage)
+{
+    const SharedTmpdir shared (tmp);
+    const auto folder = updatesFolder();
+    const auto path = folder.getFullPathName();
+
+    // Something that is not a folder where the updates folder belongs.
+    const auto elsewhere = tmp.getChildFile ("elsewhere");
+    elsewhere.createDirectory();
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), path.toRawUTF8()), 0);
+    EXPECT_EQ (prepareUpdatesFolder().getErrorMessage(), "something other than a folder is at " + path);
+    EXPECT_EQ (downloadEvents(), juce::StringArray ("downloadFailed:something other than a folder is at " + path));
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    folder.deleteFile();
+
+    folder.replaceWithText ("x");
+    EXPECT_EQ (prepareUpdatesFolder().getErrorMessage(), "something other than a folder is at " + path);
+    folder.deleteFile();
+}
+
+TEST_F (UpdateJobsFixture, AnotherUsersFolderIsRefusedAndNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a folder to another user (uid 65534)";
+
+    const SharedTmpdir shared (tmp);
+
+    // Another user's folder under the name that all users once shared is no
+    // longer in the way.
+    const auto common = shared.folder.getChildFile ("Tessaly Updates");
+    ASSERT_TRUE (common.createDirectory());
+    ASSERT_EQ (::chown (common.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    ASSERT_TRUE (prepareUpdatesFolder());
+    auto download = startDownloadFolder ("MoonfoldSpaceDemo");
+    EXPECT_TRUE (download.error.isEmpty()) << download.error;
+    EXPECT_EQ (download.folder.getParentDirectory(), shared.folder.getChildFile (userFolderName()));
+    download.claim.reset();
+
+    // Another user's folder under this user's own name is refused, and named.
+    const auto folder = updatesFolder();
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+
+    const auto expected = "the folder " + folder.getFullPathName() + " belongs to another user";
+    EXPECT_EQ (prepareUpdatesFolder().getErrorMessage(), expected);
+    EXPECT_FALSE (makeDownloadFolder ("MoonfoldSpaceDemo").exists());
+    EXPECT_EQ (downloadEvents(), juce::StringArray ("downloadFailed:" + expected));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
