@@ -189,7 +189,7 @@ namespace
             button->onClick();
 
             // A page or installer it hands to the launcher is answered a moment later.
-            ASSERT_TRUE (pumpUntil ([this] { return checker == nullptr || ! checker->isLaunching(); }));
+            ASSERT_TRUE (pumpUntil ([&updater] { return ! updater.isLaunching(); }));
         }
 
         PublicKey key {};

@@ -802,6 +802,10 @@ TEST_F (UpdateCheckerFixture, EachFailureTextSaysItsThingsOnce)
         "could not write the download: the disk may be full",
         "the download is larger than the update list says",
         "the download stopped part way, after 1000000 of 3145745 bytes",
+        "the download went missing from " + tmp.getChildFile ("Tessaly Updates/MoonfoldSpaceDemo-1f").getFullPathName()
+            + " before it was checked",
+        "the folder " + tmp.getChildFile ("Tessaly Updates").getFullPathName() + " belongs to another user",
+        "something other than a folder is at " + tmp.getChildFile ("Tessaly Updates").getFullPathName(),
     };
 
     const juce::String listErrors[] = {
