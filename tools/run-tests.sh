@@ -43,13 +43,13 @@ cmake --build "$tsan" --parallel "$jobs" --target HalvornUnitTests HalvornNetwor
 
 # The tests whose code runs on more than one thread: the processor (host threads
 # restoring state), A/B compare, undo, MIDI learn (audio thread against the
-# window), the update jobs and the checker (worker threads against the window),
-# and the network tests (the same over real HTTPS, with cancels while curl
-# works). JUCE's own reports that are not ours to fix are suppressed, each with
-# its reason, in tools/tsan-suppressions.txt.
+# window), the update jobs, the checker and the launcher (worker threads against
+# the window), and the network tests (the same over real HTTPS, with cancels
+# while curl works). JUCE's own reports that are not ours to fix are suppressed,
+# each with its reason, in tools/tsan-suppressions.txt.
 TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$root/tools/tsan-suppressions.txt halt_on_error=1 second_deadlock_stack=1}" \
 ctest --test-dir "$tsan" --parallel "$jobs" --output-on-failure \
-      --tests-regex '^((ProcessorSpine|CompareSlots|UndoHistory|MidiLearn|UpdateJobsFixture|UpdateCheckerFixture|UpdateLauncherFixture|FuzzRegressions)\.|UpdateServiceNetworkTests$)' || status=1
+      --tests-regex '^((ProcessorSpine|CompareSlots|UndoHistory|MidiLearn|UpdateJobsFixture|UpdateCheckerFixture|UpdateLauncherFixture|FakeOpenerFixture|FuzzRegressions)\.|UpdateServiceNetworkTests$)' || status=1
 
 echo "== Fuzzing every entry point of outside input (tools/run-fuzz.sh)"
 HALVORN_FUZZ_DIR="${HALVORN_FUZZ_DIR:-$root/build-fuzz}" HALVORN_JOBS="$jobs" "$root/tools/run-fuzz.sh" || status=1
