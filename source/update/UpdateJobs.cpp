@@ -90,8 +90,8 @@ namespace
 } // namespace
 
 //==============================================================================
-FolderClaim::FolderClaim (const juce::File& claimed, juce::pointer_sized_int handleToUse)
-    : folder (claimed), handle (handleToUse)
+FolderClaim::FolderClaim (juce::pointer_sized_int handleToUse)
+    : handle (handleToUse)
 {
 }
 
@@ -118,7 +118,7 @@ std::unique_ptr<FolderClaim> FolderClaim::tryToTake (const juce::File& folder)
     if (opened == INVALID_HANDLE_VALUE)
         return nullptr;
 
-    return std::unique_ptr<FolderClaim> (new FolderClaim (folder, reinterpret_cast<juce::pointer_sized_int> (opened)));
+    return std::unique_ptr<FolderClaim> (new FolderClaim (reinterpret_cast<juce::pointer_sized_int> (opened)));
    #else
     // flock belongs to the open, not the process: a second open in this same
     // process is refused as another process's would be.
@@ -133,7 +133,7 @@ std::unique_ptr<FolderClaim> FolderClaim::tryToTake (const juce::File& folder)
         return nullptr;
     }
 
-    return std::unique_ptr<FolderClaim> (new FolderClaim (folder, fd));
+    return std::unique_ptr<FolderClaim> (new FolderClaim (fd));
    #endif
 }
 

@@ -40,12 +40,9 @@ public:
 
     ~FolderClaim();
 
-    const juce::File& getFolder() const noexcept { return folder; }
-
 private:
-    FolderClaim (const juce::File& claimed, juce::pointer_sized_int handleToUse);
+    explicit FolderClaim (juce::pointer_sized_int handleToUse);
 
-    const juce::File folder;
     const juce::pointer_sized_int handle;
 
     JUCE_DECLARE_NON_COPYABLE (FolderClaim)

@@ -21,8 +21,8 @@ bool holdDisplayConnection();
 
 XvfbServer& XvfbServer::get()
 {
-static XvfbServer server;
-return server;
+    static XvfbServer server;
+    return server;
 }
 
 XvfbServer::XvfbServer()
