@@ -3,81 +3,13 @@
 // knobs' value fields (opened into a window without the focus, confirmed unchanged,
 // left open while the knob is dragged) and runs of arrow keys as undo steps.
 // Skipped when Xvfb is not installed.
-#include "HostFixture.h"
-#include "PluginWindow.h"
-#include "WindowInput.h"
-#include "XvfbServer.h"
+#include "PluginWindowInputFixture.h"
 
-#include <array>
-#include <map>
-#include <memory>
-
-using halvornhost::PluginWindow;
-using halvornhost::WindowInput;
-
-namespace
-{
-constexpr std::array<const char*, 7> knobParameters { "Size", "Decay", "Drift", "Shimmer", "Tone", "Mix", "Duck" };
-
-class PluginWindowInput : public hostingtest::WindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        hostingtest::WindowFixture::SetUp();
-
-        if (IsSkipped() || HasFatalFailure())
-            return;
-
-        window = std::make_unique<PluginWindow> (*host.getInstance());
-        const auto opened = window->open();
-        ASSERT_TRUE (opened.wasOk()) << opened.getErrorMessage();
-
-        input = std::make_unique<WindowInput> (*window);
-        ASSERT_TRUE (input->getStatus().wasOk()) << input->getStatus().getErrorMessage();
-    }
-
-    void TearDown() override
-    {
-        input.reset();
-        window.reset();
-    }
-
-    /** The editor point of a point in design units (the window is 960 units wide). */
-    juce::Point<float> at (float x, float y) const
-    {
-        const auto scale = (float) window->getBounds().getWidth() / 960.0f;
-        return { x * scale, y * scale };
-    }
-
-    std::map<juce::String, float> knobValues()
-    {
-        std::map<juce::String, float> values;
-
-        for (const auto* name : knobParameters)
-            values[name] = parameter (name).getValue();
-
-        return values;
-    }
-
-    void click (juce::Point<float> point)
-    {
-        const auto result = input->click (point);
-        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-        // Past the double-click time, so the next click is a click of its own.
-        WindowInput::pumpMessages (500);
-    }
-
-    void press (const juce::KeyPress& key)
-    {
-        const auto result = input->pressKey (key);
-        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-    }
-
-    std::unique_ptr<PluginWindow> window;
-    std::unique_ptr<WindowInput> input;
-};
-} // namespace
+using hostingtest::GestureRecorder;
+using hostingtest::PluginWindowInput;
+using hostingtest::WindowInput;
+using hostingtest::knobParameters;
+using hostingtest::typeText;
 
 TEST_F (PluginWindowInput, AClickOnAnythingButAKnobLeavesTheArrowKeysToNoKnob)
 {
@@ -165,49 +97,6 @@ TEST_F (PluginWindowInput, TheShortcutsStillReachTheWindowAfterAClickOnASwitch)
 }
 
 
-namespace
-{
-/** Watches the change gestures the host sees on one parameter: how many began,
-    how many ended, and how deep they ever nested. */
-class GestureRecorder : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit GestureRecorder (juce::AudioProcessorParameter& parameterToWatch)
-        : watched (parameterToWatch)
-    {
-        watched.addListener (this);
-    }
-
-    ~GestureRecorder() override
-    {
-        watched.removeListener (this);
-    }
-
-    int begins = 0, ends = 0, deepest = 0;
-
-private:
-    void parameterValueChanged (int, float) override {}
-
-    void parameterGestureChanged (int, bool starting) override
-    {
-        if (starting)
-            ++begins;
-        else
-            ++ends;
-
-        deepest = juce::jmax (deepest, begins - ends);
-    }
-
-    juce::AudioProcessorParameter& watched;
-};
-
-/** Types a text into whatever has the keyboard focus, a key at a time. */
-void typeText (WindowInput& input, const juce::String& text)
-{
-    for (auto character : text)
-        ASSERT_TRUE (input.pressKey (juce::KeyPress ((int) character)).wasOk());
-}
-} // namespace
 
 TEST_F (PluginWindowInput, AValueFieldOpenedIntoAWindowWithoutTheFocusWaitsForItsText)
 {
