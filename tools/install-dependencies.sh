@@ -9,7 +9,7 @@ packages=(
     libsodium-dev libexpat1-dev rapidjson-dev
     clang-14 libclang-rt-14-dev libfuzzer-14-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb openssl python3 util-linux xxd iproute2 mount ca-certificates
+    xvfb openssl python3 util-linux xxd iproute2 mount ca-certificates patch
 )
 
 missing=()

@@ -243,6 +243,15 @@ juce::Rectangle<int> PluginWindow::resize (int width, int height)
     return getBounds();
 }
 
+void PluginWindow::moveTo (juce::Point<int> topLeft)
+{
+    if (window == nullptr)
+        return;
+
+    window->setTopLeftPosition (topLeft);
+    pumpMessages (100);
+}
+
 void PluginWindow::pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

@@ -43,6 +43,10 @@ public:
         the plug-in may constrain it. Returns the size the window ended up with. */
     juce::Rectangle<int> resize (int width, int height);
 
+    /** Moves the open window's top-left corner to a point of the screen (in logical
+        pixels), e.g. to put two windows side by side. */
+    void moveTo (juce::Point<int> topLeft);
+
     /** Runs the message loop for a while, so the plug-in can draw. */
     static void pumpMessages (int milliseconds);
 
