@@ -208,7 +208,7 @@ void HostKeyForwarder::componentPeerChanged()
     tap.attach (client);
 }
 
-bool HostKeyForwarder::passOn (const juce::KeyPress&)
+bool HostKeyForwarder::passOnKeyBeingHandled()
 {
     auto& client = native->client;
     const auto* press = KeyEventTap::get().pressBeingHandled (client.window);
@@ -248,7 +248,7 @@ HostKeyForwarder::~HostKeyForwarder() = default;
 
 void HostKeyForwarder::componentPeerChanged() {}
 
-bool HostKeyForwarder::passOn (const juce::KeyPress&)
+bool HostKeyForwarder::passOnKeyBeingHandled()
 {
     return false;
 }

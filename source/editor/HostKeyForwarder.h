@@ -18,13 +18,13 @@ public:
     explicit HostKeyForwarder (juce::Component& windowToWatch);
     ~HostKeyForwarder() override;
 
-    /** Sends the key press being handled on to the host; call it from keyPressed
-        for a key the window leaves unused. Only a press that the system delivered
-        to the window's own native window goes on, never one that someone else
-        sent into it (a host that hands keys in would otherwise get them back, over
-        and over). Returns true when the press went to the host; its release then
-        follows it there. */
-    bool passOn (const juce::KeyPress& key);
+    /** Sends the key press that is being handled on to the host; call it from
+        keyPressed for a key the window leaves unused. Only a press that the
+        system delivered to the window's own native window goes on, never one that
+        someone else sent into it (a host that hands keys in would otherwise get
+        them back, over and over). Returns true when the press went to the host;
+        its release then follows it there. */
+    bool passOnKeyBeingHandled();
 
 private:
     void componentPeerChanged() override;

@@ -336,7 +336,7 @@ bool VantelEditor::passKeyToHost (const juce::KeyPress& key)
     if (key.isKeyCode (juce::KeyPress::tabKey))
         return false;
 
-    return hostKeys.passOn (key);
+    return hostKeys.passOnKeyBeingHandled();
 }
 
 bool VantelEditor::keyStateChanged (bool)

@@ -1,8 +1,9 @@
 // Where the keys go when the plug-in's window has the X focus: the keys it does not
-// use go on to the host's window (and keys handed in by someone else never come
-// back), the click that brings the window back decides which knob has the arrow
-// keys, and Tab visits only stops that show the focus. Real input through XTest;
-// skipped when Xvfb is not installed.
+// use go on to the host's window, those it uses (shortcuts, a knob's keys, a value
+// field's typing) stay, and keys handed in by someone else never go back; the
+// click that brings the window back decides which knob has the arrow keys; and Tab
+// visits only stops that show the focus. Real input through XTest; skipped when
+// Xvfb is not installed.
 #include "PluginWindowInputFixture.h"
 
 #include <vector>
@@ -91,6 +92,22 @@ TEST_F (PluginWindowFocus, KeysTheWindowDoesNotUseGoOnToTheHostsWindow)
             EXPECT_EQ (received.releases, 0) << "the release of a key the window used reached the host";
         }
     }
+
+    // The typing in a knob's value field, a space and Return among it, stays there.
+    SCOPED_TRACE ("typing into Tone's value field");
+    click (at (480.0f, 300.0f));
+    ASSERT_TRUE (input->click (at (480.0f, 478.0f), juce::ModifierKeys::leftButtonModifier
+                                                         | juce::ModifierKeys::commandModifier).wasOk());
+    WindowInput::pumpMessages (200);
+    window->clearReceivedKeys();
+
+    hostingtest::typeText (*input, "25 ");
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    WindowInput::pumpMessages (100);
+
+    EXPECT_NEAR (parameter ("Tone").getValue(), 0.25f, 1.0e-6f) << "the text did not reach the field";
+    EXPECT_TRUE (window->getReceivedKeys().presses.isEmpty()) << describe (window->getReceivedKeys().presses);
+    EXPECT_EQ (window->getReceivedKeys().releases, 0);
 }
 
 TEST_F (PluginWindowFocus, AKeyHandedInToThePluginIsNeverSentBack)
