@@ -66,112 +66,113 @@ namespace
         xlib().xSendEvent (display, target, False, mask, &copy);
         xlib().xFlush (display);
     }
-} // namespace
 
-//==============================================================================
-/*  JUCE reads its X events with X11Symbols' xNextEvent and hands each, one at a
-    time, to its windows; it keeps nothing of the event that a component could
-    ask for. The tap takes JUCE's place in that call for as long as a forwarder
-    is attached, keeps the key event that is being handled, and sends on the
-    release of every press that a forwarder sent to its host. Message thread only,
-    like JUCE's own reading of events. */
-class KeyEventTap
-{
-public:
-    struct Client
+    //==============================================================================
+    /*  JUCE reads its X events with X11Symbols' xNextEvent and hands each, one at a
+        time, to its windows; it keeps nothing of the event that a component could
+        ask for. The tap takes JUCE's place in that call for as long as a forwarder
+        is attached, keeps the key event that is being handled, and sends on the
+        release of every press that a forwarder sent to its host. Message thread only,
+        like JUCE's own reading of events. */
+    class KeyEventTap
     {
-        ::Window window = 0;
-        ::Window hostWindow = 0;
-        std::vector<unsigned int> forwardedKeys;   // X key codes sent on and not yet released
+    public:
+        struct Client
+        {
+            ::Window window = 0;
+            ::Window hostWindow = 0;
+            std::vector<unsigned int> forwardedKeys;   // X key codes sent on and not yet released
+        };
+
+        static KeyEventTap& get()
+        {
+            static KeyEventTap tap;
+            return tap;
+        }
+
+        void attach (Client& client)
+        {
+            if (std::find (clients.begin(), clients.end(), &client) != clients.end())
+                return;
+
+            if (clients.empty())
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                juceNextEvent = xlib().xNextEvent;
+                xlib().xNextEvent = &nextEvent;
+            }
+
+            clients.push_back (&client);
+        }
+
+        void detach (Client& client)
+        {
+            clients.erase (std::remove (clients.begin(), clients.end(), &client), clients.end());
+
+            if (clients.empty() && juceNextEvent != nullptr)
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+
+                if (xlib().xNextEvent == &nextEvent)
+                    xlib().xNextEvent = juceNextEvent;
+
+                juceNextEvent = nullptr;
+                handling = false;
+            }
+        }
+
+        /** The key press being handled, when the X server delivered it to this
+            window itself and it was not taken yet; null otherwise. */
+        const XKeyEvent* takePressBeingHandled (::Window window)
+        {
+            if (! handling || current.type != keyPressType || current.send_event || current.window != window)
+                return nullptr;
+
+            handling = false;   // a press goes on once at most
+            return &current;
+        }
+
+    private:
+        static int nextEvent (::Display* display, XEvent* event)
+        {
+            auto& tap = get();
+            const auto result = tap.juceNextEvent (display, event);
+            tap.handling = event->type == keyPressType || event->type == KeyRelease;
+
+            if (tap.handling)
+            {
+                tap.current = event->xkey;
+
+                if (event->type == KeyRelease && ! event->xkey.send_event)
+                    tap.releaseForwarded (display, event->xkey);
+            }
+
+            return result;
+        }
+
+        void releaseForwarded (::Display* display, const XKeyEvent& release)
+        {
+            for (auto* client : clients)
+            {
+                auto& keys = client->forwardedKeys;
+                const auto found = std::find (keys.begin(), keys.end(), release.keycode);
+
+                if (client->window != release.window || found == keys.end())
+                    continue;
+
+                keys.erase (found);
+
+                if (client->hostWindow != 0)
+                    sendKeyEvent (display, release, client->hostWindow);
+            }
+        }
+
+        juce::X11Symbols::XNextEvent juceNextEvent = nullptr;
+        std::vector<Client*> clients;
+        XKeyEvent current {};
+        bool handling = false;
     };
-
-    static KeyEventTap& get()
-    {
-        static KeyEventTap tap;
-        return tap;
-    }
-
-    void attach (Client& client)
-    {
-        if (std::find (clients.begin(), clients.end(), &client) != clients.end())
-            return;
-
-        if (clients.empty())
-        {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            juceNextEvent = xlib().xNextEvent;
-            xlib().xNextEvent = &nextEvent;
-        }
-
-        clients.push_back (&client);
-    }
-
-    void detach (Client& client)
-    {
-        clients.erase (std::remove (clients.begin(), clients.end(), &client), clients.end());
-
-        if (clients.empty() && juceNextEvent != nullptr)
-        {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-
-            if (xlib().xNextEvent == &nextEvent)
-                xlib().xNextEvent = juceNextEvent;
-
-            juceNextEvent = nullptr;
-            handling = false;
-        }
-    }
-
-    /** The key press being handled, when the X server delivered it to this
-        window itself; null otherwise. */
-    const XKeyEvent* pressBeingHandled (::Window window) const
-    {
-        if (! handling || current.type != keyPressType || current.send_event || current.window != window)
-            return nullptr;
-
-        return &current;
-    }
-
-private:
-    static int nextEvent (::Display* display, XEvent* event)
-    {
-        auto& tap = get();
-        const auto result = tap.juceNextEvent (display, event);
-        tap.handling = event->type == keyPressType || event->type == KeyRelease;
-
-        if (tap.handling)
-        {
-            tap.current = event->xkey;
-
-            if (event->type == KeyRelease && ! event->xkey.send_event)
-                tap.releaseForwarded (display, event->xkey);
-        }
-
-        return result;
-    }
-
-    void releaseForwarded (::Display* display, const XKeyEvent& release)
-    {
-        for (auto* client : clients)
-        {
-            auto& keys = client->forwardedKeys;
-            const auto found = std::find (keys.begin(), keys.end(), release.keycode);
-
-            if (client->window != release.window || found == keys.end())
-                continue;
-
-            keys.erase (found);
-
-            if (client->hostWindow != 0)
-                sendKeyEvent (display, release, client->hostWindow);
-        }
-    }
-
-    juce::X11Symbols::XNextEvent juceNextEvent = nullptr;
-    std::vector<Client*> clients;
-    XKeyEvent current {};
-    bool handling = false;
-};
+} // namespace
 
 struct HostKeyForwarder::Native
 {
@@ -211,10 +212,14 @@ void HostKeyForwarder::componentPeerChanged()
 bool HostKeyForwarder::passOnKeyBeingHandled()
 {
     auto& client = native->client;
-    const auto* press = KeyEventTap::get().pressBeingHandled (client.window);
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
 
-    if (press == nullptr || client.window == 0 || system == nullptr || system->getDisplay() == nullptr)
+    if (client.window == 0 || system == nullptr || system->getDisplay() == nullptr)
+        return false;
+
+    const auto* press = KeyEventTap::get().takePressBeingHandled (client.window);
+
+    if (press == nullptr)
         return false;
 
     auto* display = system->getDisplay();
