@@ -8,6 +8,7 @@
 #include "parameters/ParameterMappings.h"
 #include "processor/ParameterLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -31,13 +32,28 @@ VantelEditor::Content::Content (VantelEditor& owner) : editor (&owner) {}
 namespace
 {
     /** Tabbing as JUCE does it; but where JUCE would give the focus that a clicked
-        control refuses to the first knob, the window takes it. */
+        control refuses to the first knob, the window takes it. The window itself
+        is no Tab stop, as it shows no focus: Tab leads from the last knob to the
+        first and Shift+Tab from the first to the last. */
     class WindowFirstTraverser final : public juce::KeyboardFocusTraverser
     {
     public:
         explicit WindowFirstTraverser (juce::Component& windowToFocus) : window (windowToFocus) {}
 
         juce::Component* getDefaultComponent (juce::Component*) override   { return &window; }
+
+        juce::Component* getPreviousComponent (juce::Component* current) override
+        {
+            auto* previous = juce::KeyboardFocusTraverser::getPreviousComponent (current);
+            return previous == &window ? nullptr : previous;
+        }
+
+        std::vector<juce::Component*> getAllComponents (juce::Component* parent) override
+        {
+            auto all = juce::KeyboardFocusTraverser::getAllComponents (parent);
+            all.erase (std::remove (all.begin(), all.end(), &window), all.end());
+            return all;
+        }
 
     private:
         juce::Component& window;

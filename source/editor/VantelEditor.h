@@ -3,7 +3,9 @@
 // the menus and dialogs, the meters and the animated backdrop.
 #pragma once
 
+#include "editor/ClickFocusKeeper.h"
 #include "editor/EditorPlatform.h"
+#include "editor/HostKeyForwarder.h"
 #include "editor/NoticesOverlay.h"
 #include "editor/ScaledImage.h"
 #include "editor/WindowSettings.h"
@@ -111,6 +113,8 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void timerCallback() override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
@@ -215,6 +219,8 @@ private:
     void addKnob (std::unique_ptr<vantel::KitKnob>& slot, const juce::String& parameterId, int sizeClass,
                   const juce::String& label, float diameter, juce::Point<int> centre, const juce::String& tooltip);
     void onKnobRightClick (const juce::String& parameterId);
+    /** A key the window leaves unused goes on to the host; true when it went. */
+    bool passKeyToHost (const juce::KeyPress& key);
 
     // Members in declaration order; they are destroyed in reverse, so every
     // attachment goes before its control and the look-and-feel after every
@@ -315,6 +321,10 @@ private:
     };
 
     ShowingWatcher showingWatcher { *this };
+
+    // The keys and the focus where the window meets the system (see their headers).
+    HostKeyForwarder hostKeys { *this };
+    ClickFocusKeeper clickFocus { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantelEditor)
 };

@@ -296,7 +296,7 @@ bool VantelEditor::keyPressed (const juce::KeyPress& key)
     if (code == juce::KeyPress::escapeKey)
     {
         if (learnTargetId.isEmpty())
-            return false;
+            return passKeyToHost (key);
 
         learnTargetId.clear();
 
@@ -307,7 +307,7 @@ bool VantelEditor::keyPressed (const juce::KeyPress& key)
     }
 
     if (! mods.isCommandDown())
-        return false;
+        return passKeyToHost (key);
 
     if (code == 'Z' || code == 'z')
     {
@@ -327,7 +327,27 @@ bool VantelEditor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    return passKeyToHost (key);
+}
+
+bool VantelEditor::passKeyToHost (const juce::KeyPress& key)
+{
+    // Tab moves the focus from knob to knob: the window's own use of it.
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+        return false;
+
+    return hostKeys.passOnKeyBeingHandled();
+}
+
+bool VantelEditor::keyStateChanged (bool)
+{
+    clickFocus.forgetClick();
     return false;
+}
+
+void VantelEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    clickFocus.windowFocusChanged();
 }
 
 void VantelEditor::handleHeaderKey (const juce::String& keyName)

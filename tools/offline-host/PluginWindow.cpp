@@ -6,6 +6,11 @@
 // Xlib after JUCE: its macros (None, Bool, Status, ...) would clash with JUCE's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+
+// Xlib's event type of this name would hide JUCE's class, which the window uses.
+#undef KeyPress
+constexpr int keyPressEventType = 2;
 
 namespace halvornhost
 {
@@ -115,7 +120,79 @@ namespace
 
         return true;
     }
+
+    /** The JUCE key code of an X key symbol, as JUCE's own window makes it: the
+        character for printable keys, the low byte plus JUCE's flag for the keys of
+        the function-key page, and the low byte alone for Return, Escape,
+        Backspace and Tab. */
+    int keyCodeFor (KeySym keysym)
+    {
+        if ((keysym & 0xff00) != 0xff00)
+            return (int) keysym;
+
+        const auto low = (int) (keysym & 0xff);
+
+        if (keysym == XK_Return || keysym == XK_Escape || keysym == XK_BackSpace || keysym == XK_Tab)
+            return low;
+
+        return low | (juce::KeyPress::leftKey & ~0xff);
+    }
 } // namespace
+
+//==============================================================================
+/** Listens, on a connection of its own, to the key events that reach the host's
+    X window itself (a key pressed while the plug-in's view has the focus goes to
+    the view's window, not to the host's). */
+class PluginWindow::KeyRecorder
+{
+public:
+    explicit KeyRecorder (::Window windowToWatch) : watched (windowToWatch)
+    {
+        if (connection.display != nullptr)
+        {
+            XSelectInput (connection.display, watched, KeyPressMask | KeyReleaseMask);
+            XSync (connection.display, False);
+        }
+    }
+
+    /** Takes in the events that have arrived since the last call. */
+    void update (ReceivedKeys& keys)
+    {
+        auto* display = connection.display;
+
+        if (display == nullptr)
+            return;
+
+        XSync (display, False);
+
+        while (XPending (display) > 0)
+        {
+            XEvent event {};
+            XNextEvent (display, &event);
+
+            if (event.xany.window != watched)
+                continue;
+
+            if (event.type == keyPressEventType)
+            {
+                const auto state = event.xkey.state;
+                const auto mods = ((state & ShiftMask) != 0 ? juce::ModifierKeys::shiftModifier : 0)
+                                | ((state & ControlMask) != 0 ? juce::ModifierKeys::ctrlModifier : 0)
+                                | ((state & Mod1Mask) != 0 ? juce::ModifierKeys::altModifier : 0);
+                const auto keysym = XkbKeycodeToKeysym (display, (KeyCode) event.xkey.keycode, 0, 0);
+                keys.presses.add (juce::KeyPress (keyCodeFor (keysym), juce::ModifierKeys (mods), 0));
+            }
+            else if (event.type == KeyRelease)
+            {
+                ++keys.releases;
+            }
+        }
+    }
+
+private:
+    DisplayConnection connection;
+    ::Window watched;
+};
 
 void initialiseX11ForWindows()
 {
@@ -203,6 +280,8 @@ juce::Result PluginWindow::open()
         return juce::Result::fail ("The host's window could not be put on the desktop.");
     }
 
+    keyRecorder = std::make_unique<KeyRecorder> ((::Window) getNativeWindow());
+    receivedKeys = {};
     pumpMessages (150);
     return juce::Result::ok();
 }
@@ -212,6 +291,7 @@ void PluginWindow::close()
     if (window == nullptr)
         return;
 
+    keyRecorder.reset();
     window->removeFromDesktop();
     window.reset();
     pumpMessages (10);
@@ -225,6 +305,26 @@ bool PluginWindow::isOpen() const noexcept
 juce::AudioProcessorEditor* PluginWindow::getEditor() const noexcept
 {
     return window != nullptr ? window->getEditor() : nullptr;
+}
+
+PluginWindow::ReceivedKeys PluginWindow::getReceivedKeys()
+{
+    if (keyRecorder != nullptr)
+        keyRecorder->update (receivedKeys);
+
+    return receivedKeys;
+}
+
+void PluginWindow::clearReceivedKeys()
+{
+    getReceivedKeys();
+    receivedKeys = {};
+}
+
+juce::pointer_sized_uint PluginWindow::getNativeWindow() const
+{
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+    return peer != nullptr ? (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
 }
 
 juce::Rectangle<int> PluginWindow::getBounds() const

@@ -50,6 +50,22 @@ public:
     /** Runs the message loop for a while, so the plug-in can draw. */
     static void pumpMessages (int milliseconds);
 
+    /** The key events that reached the host's own X window since the window
+        opened (or since clearReceivedKeys): every key press, and how many key
+        releases. On Linux a host hears of a key that the plug-in's view did not
+        use only this way, as the view's window has the X focus. */
+    struct ReceivedKeys
+    {
+        juce::Array<juce::KeyPress> presses;
+        int releases = 0;
+    };
+
+    ReceivedKeys getReceivedKeys();
+    void clearReceivedKeys();
+
+    /** The native (X) window of the host's window, 0 when it is not open. */
+    juce::pointer_sized_uint getNativeWindow() const;
+
     /** The window's pixels as the X server shows them, the plug-in's own child
         window included. Waits (up to about two seconds) until two reads agree, so
         a window still drawing is not caught halfway. */
@@ -57,9 +73,12 @@ public:
 
 private:
     class HostWindow;
+    class KeyRecorder;
 
     juce::AudioPluginInstance& instance;
     std::unique_ptr<HostWindow> window;
+    std::unique_ptr<KeyRecorder> keyRecorder;
+    ReceivedKeys receivedKeys;
 
     JUCE_DECLARE_NON_COPYABLE (PluginWindow)
 };

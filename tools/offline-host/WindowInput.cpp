@@ -17,6 +17,8 @@ struct WindowInput::Connection
     bool button (unsigned int number, bool down);
     bool key (unsigned long keysym, bool down);
     bool focusNothing();
+    int focusDepthBelow (unsigned long ancestor) const;
+    bool sendKeyToFocus (unsigned long keysym, unsigned int state);
 
     void* display = nullptr;
     bool hasXTest = false;
@@ -222,6 +224,27 @@ juce::Result WindowInput::takeFocusAway()
 {
     return send ([&] { return connection->focusNothing(); });
 }
+
+bool WindowInput::isFocusInPluginView() const
+{
+    const auto hostWindow = window.getNativeWindow();
+    // The host's window holds the window it embeds the view in, which holds the view.
+    return hostWindow != 0 && connection->canSend() && connection->focusDepthBelow (hostWindow) >= 2;
+}
+
+juce::Result WindowInput::sendKeyIntoFocus (const juce::KeyPress& key)
+{
+    const auto keysym = keysymFor (key.getKeyCode());
+
+    if (keysym == 0)
+        return juce::Result::fail ("The key " + key.getTextDescription() + " has no X key symbol.");
+
+    // X's modifier masks: Shift, Control, Mod1 (Alt).
+    const auto mods = key.getModifiers();
+    const auto state = (mods.isShiftDown() ? 1u : 0u) | (mods.isCtrlDown() ? 4u : 0u) | (mods.isAltDown() ? 8u : 0u);
+
+    return send ([&] { return connection->sendKeyToFocus (keysym, state); });
+}
 } // namespace halvornhost
 
 //==============================================================================
@@ -286,6 +309,71 @@ bool WindowInput::Connection::key (unsigned long keysym, bool down)
     return keycode != 0
         && XTestFakeKeyEvent (asDisplay (display), keycode, down ? True : False, CurrentTime) != 0
         && XSync (asDisplay (display), False) != 0;
+}
+
+int WindowInput::Connection::focusDepthBelow (unsigned long ancestor) const
+{
+    auto* d = asDisplay (display);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (d, &focus, &revert);
+
+    int depth = 0;
+
+    for (auto current = focus; current != None && current != PointerRoot; ++depth)
+    {
+        if (current == (Window) ancestor)
+            return depth;
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int numChildren = 0;
+
+        if (XQueryTree (d, current, &root, &parent, &children, &numChildren) == 0)
+            return -1;
+
+        if (children != nullptr)
+            XFree (children);
+
+        if (current == root)
+            return -1;
+
+        current = parent;
+    }
+
+    return -1;
+}
+
+bool WindowInput::Connection::sendKeyToFocus (unsigned long keysym, unsigned int state)
+{
+    if (! canSend())
+        return false;
+
+    auto* d = asDisplay (display);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (d, &focus, &revert);
+    const auto keycode = XKeysymToKeycode (d, (KeySym) keysym);
+
+    if (focus == None || focus == PointerRoot || keycode == 0)
+        return false;
+
+    for (const auto type : { KeyPress, KeyRelease })
+    {
+        XEvent event {};
+        event.xkey.type = type;
+        event.xkey.display = d;
+        event.xkey.window = focus;
+        event.xkey.root = DefaultRootWindow (d);
+        event.xkey.time = CurrentTime;
+        event.xkey.state = state;
+        event.xkey.keycode = keycode;
+        event.xkey.same_screen = True;
+
+        if (XSendEvent (d, focus, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event) == 0)
+            return false;
+    }
+
+    return XSync (d, False) != 0;
 }
 
 bool WindowInput::Connection::focusNothing()

@@ -66,6 +66,16 @@ public:
         another program: keys reach no window until a click focuses one again. */
     juce::Result takeFocusAway();
 
+    /** True when the server's keyboard focus is on the plug-in's own view: a
+        window inside the one that the host's window embeds it in, not the host's
+        window or one of its own children. */
+    bool isFocusInPluginView() const;
+
+    /** Sends a press and a release of the key, with its modifiers, straight into
+        the window that has the focus as synthetic events (XSendEvent), as a host
+        that hands keys on to a plug-in does. The focus stays where it is. */
+    juce::Result sendKeyIntoFocus (const juce::KeyPress& key);
+
     /** Runs the message loop, so the plug-in can handle and draw. */
     static void pumpMessages (int milliseconds);
 
