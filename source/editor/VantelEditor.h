@@ -204,6 +204,9 @@ public:
     static juce::Rectangle<int> logoBand()     { return { 276, 40, 408, 108 }; }
 
 private:
+    VantelEditor (MFRVProcessor& processorToEdit, std::unique_ptr<EditorPlatform> platformToOwn,
+                  EditorPlatform* platformToUse);
+
     void onSaveChosen (const juce::File& chosen);
     void onLoadChosen (const juce::File& chosen);
     void writePreset (const juce::File& chosen, bool confirmedReplace);
@@ -220,6 +223,7 @@ private:
     // attachment goes before its control and the look-and-feel after every
     // component that uses it.
     MFRVProcessor& processor;
+    std::unique_ptr<EditorPlatform> ownPlatform; // the real one, when no other was given
     EditorPlatform& platform;
     vantel::FontPair fonts;   // every widget keeps its address and reads it when it paints
     std::unique_ptr<vantel::LookAndFeel> lookAndFeel;

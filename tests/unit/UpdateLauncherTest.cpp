@@ -152,11 +152,11 @@ TEST_F (UpdateLauncherFixture, AFileThatIsNotAProgramIsNeverRunThroughAShell)
     const auto script = writeFile (tmp.getChildFile ("not-a-program"),
                                    "touch \"" + marker.getFullPathName() + "\"\n", 0755);
 
-    EXPECT_EQ (spawnProgram (script, {}), -1);
+    EXPECT_EQ (runProgram (script, {}, openerWaitMs), ChildExit::failed);
     juce::Thread::sleep (200);
     EXPECT_FALSE (marker.exists());
 
-    EXPECT_EQ (spawnProgram (tmp.getChildFile ("missing"), {}), -1);
+    EXPECT_EQ (runProgram (tmp.getChildFile ("missing"), {}, openerWaitMs), ChildExit::failed);
 }
 
 TEST (UpdateInstallerNames, FollowThePlatform)
