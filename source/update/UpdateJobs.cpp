@@ -90,6 +90,10 @@ namespace
 } // namespace
 
 //==============================================================================
+#if ! JUCE_WINDOWS
+std::atomic<FolderClaim::LockCall> FolderClaim::lockCall { ::flock };
+#endif
+
 FolderClaim::FolderClaim (juce::pointer_sized_int handleToUse)
     : handle (handleToUse)
 {
@@ -127,10 +131,18 @@ std::unique_ptr<FolderClaim> FolderClaim::tryToTake (const juce::File& folder)
     if (fd < 0)
         return nullptr;
 
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    if (lockCall.load() (fd, LOCK_EX | LOCK_NB) != 0)
     {
-        ::close (fd);
-        return nullptr;
+        // Only a lock that someone else holds keeps us out. Any other failure
+        // is a file system that cannot lock the folder, where it is used as on
+        // a system without locks.
+        const auto error = errno;
+
+        if (error == EWOULDBLOCK || error == EAGAIN)
+        {
+            ::close (fd);
+            return nullptr;
+        }
     }
 
     return std::unique_ptr<FolderClaim> (new FolderClaim (fd));
