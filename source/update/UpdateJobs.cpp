@@ -86,6 +86,17 @@ namespace
             || info.st_uid != ::geteuid()
             || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     }
+
+    /** True when others may write to the folder and it is not sticky: they may
+        then rename away or replace anything in it, ours included. */
+    bool othersMayReplaceWhatIsIn (const juce::File& folder)
+    {
+        struct stat info {};
+
+        return ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0
+            && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0
+            && (info.st_mode & S_ISVTX) == 0;
+    }
    #endif
 } // namespace
 
@@ -623,6 +634,12 @@ juce::Result prepareUpdatesFolder()
 
     return juce::Result::ok();
    #else
+    // The download, its check and its start each look the path up again, so
+    // a folder that someone else could swap in between is not used at all.
+    if (othersMayReplaceWhatIsIn (folder.getParentDirectory()))
+        return juce::Result::fail ("other users may replace what is in " + folder.getParentDirectory().getFullPathName()
+                                   + " (a shared temporary folder without the sticky bit)");
+
     const auto* rawPath = path.toRawUTF8();
 
     if (::mkdir (rawPath, S_IRWXU) != 0 && errno != EEXIST)

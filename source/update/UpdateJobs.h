@@ -240,8 +240,10 @@ void runReverifyJob (const ReverifyRequest& request, JobRunner::Job& job);
 juce::File updatesFolder();
 
 /** Makes sure the updates folder exists and is the user's own: created with
-    owner-only permissions; refused when it is a link or belongs to someone else.
-    A refusal's text names the folder in the way. */
+    owner-only permissions; refused when it is a link or belongs to someone else,
+    and when others may write to the temporary folder that holds it while it is
+    not sticky (they could swap the folder for their own). A refusal's text
+    names the folder in the way. */
 juce::Result prepareUpdatesFolder();
 
 /** A fresh, empty download folder for productKey; when it could not be made the

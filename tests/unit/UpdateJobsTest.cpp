@@ -502,11 +502,11 @@ namespace
     /** Points TMPDIR at a folder everyone may write to, as /tmp is. */
     struct SharedTmpdir
     {
-        explicit SharedTmpdir (const juce::File& parent)
+        explicit SharedTmpdir (const juce::File& parent, mode_t mode = 01777)
             : folder (parent.getChildFile ("shared"))
         {
             folder.createDirectory();
-            ::chmod (folder.getFullPathName().toRawUTF8(), 01777);
+            ::chmod (folder.getFullPathName().toRawUTF8(), mode);
             setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
         }
 
@@ -575,6 +575,37 @@ TEST_F (UpdateJobsFixture, AFolderInTheWayIsNamedInTheMessage)
     folder.replaceWithText ("x");
     EXPECT_EQ (prepareUpdatesFolder().getErrorMessage(), "something other than a folder is at " + path);
     folder.deleteFile();
+}
+
+TEST_F (UpdateJobsFixture, ASharedTemporaryFolderWithoutTheStickyBitIsRefusedAndNamed)
+{
+    // Others could rename the updates folder away there and put their own in
+    // its place between one look and the next.
+    struct Case
+    {
+        mode_t mode;
+        bool refused;
+    };
+
+    const Case cases[] = { { 0777, true }, { 0770, true }, { 0757, true }, { 01777, false }, { 01770, false }, { 0755, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) c.mode));
+        const SharedTmpdir shared (tmp, c.mode);
+        const auto message = "other users may replace what is in " + shared.folder.getFullPathName()
+                             + " (a shared temporary folder without the sticky bit)";
+
+        EXPECT_EQ (prepareUpdatesFolder().getErrorMessage(), c.refused ? message : juce::String());
+
+        if (c.refused)
+        {
+            EXPECT_EQ (downloadEvents(), juce::StringArray ("downloadFailed:" + message));
+            EXPECT_EQ (shared.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        }
+
+        shared.folder.deleteRecursively();
+    }
 }
 
 TEST_F (UpdateJobsFixture, AnotherUsersFolderIsRefusedAndNamed)
