@@ -27,7 +27,8 @@ namespace
         /** In the host's process: opens the presets folder through the window's
             real platform (once more after the first opener outlived its wait,
             when earlierOneOutlived), closes the window half a second later,
-            while the opener is still busy. Empty when all went as it should. */
+            while the opener is still busy, and unloads the plug-in. Empty when
+            all went as it should. */
         juce::String closeTheWindowDuringALaunch (bool earlierOneOutlived)
         {
             const auto bin = tmpdir.folder.getChildFile ("bin");
@@ -53,6 +54,10 @@ namespace
                 testsupport::pumpMessagesFor (500);
                 window.reset();
             }
+
+            // The plug-in is unloaded: JUCE shuts down, as the host's last
+            // instance takes it along, and then the host exits.
+            juce::shutdownJuce_GUI();
 
             juce::StringArray opened;
             opened.addLines (record().loadFileAsString().trim());
