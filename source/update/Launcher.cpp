@@ -21,7 +21,7 @@ namespace tessaly::update
 {
 namespace
 {
-   #if ! JUCE_WINDOWS
+   #if JUCE_LINUX || JUCE_BSD
     // What the go-between writes to its pipe: how the program ended.
     constexpr char exitedWithZero = 's', exitedOtherwise = 'f', ranOnPastTheLimit = 'r';
 
@@ -35,10 +35,40 @@ namespace
         return (long long) now.tv_sec * 1000 + now.tv_nsec / 1000000;
     }
 
+    /** A fork in the go-between, which has only one thread: glibc's _Fork runs
+        no fork handlers. */
+    pid_t forkOnce() noexcept
+    {
+       #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+        return ::_Fork();
+       #else
+        return ::fork();
+       #endif
+    }
+
+    void closeFilesFrom (int first, int openFileLimit) noexcept
+    {
+       #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+        if (::close_range ((unsigned int) first, ~0u, 0) == 0)
+            return;
+       #endif
+
+        for (auto fd = first; fd < openFileLimit; ++fd)
+            ::close (fd);
+    }
+
+    struct GoBetweenPlan
+    {
+        const char* path;
+        char* const* argv;
+        char* const* envp;
+        int answerFd, timeoutMs, openFileLimit;
+    };
+
     /** The go-between: a copy of a process that may run many threads, so from
         here to its end only async-signal-safe calls are made, on what the
         parent prepared before it forked. */
-    [[noreturn]] void runGoBetween (const char* path, char* const* argv, char* const* envp, int answerFd, int timeoutMs) noexcept
+    [[noreturn]] void runGoBetween (const GoBetweenPlan& plan) noexcept
     {
         // A host may ignore SIGCHLD, which would take the program's status away
         // from this process too (and pass the setting on to the program).
@@ -47,7 +77,7 @@ namespace
         ::sigemptyset (&defaultAction.sa_mask);
         ::sigaction (SIGCHLD, &defaultAction, nullptr);
 
-        const auto program = ::_Fork();
+        const auto program = forkOnce();
 
         if (program == 0)
         {
@@ -57,8 +87,8 @@ namespace
             if (devNull > 0)
                 ::dup2 (devNull, 0);
 
-            ::close_range (3, ~0u, 0);
-            ::execve (path, argv, envp); // execve never hands a file it cannot run to a shell
+            closeFilesFrom (3, plan.openFileLimit);
+            ::execve (plan.path, plan.argv, plan.envp); // never hands a file it cannot run to a shell
             ::_exit (127);
         }
 
@@ -66,7 +96,7 @@ namespace
 
         if (program > 0)
         {
-            const auto end = monotonicMs() + timeoutMs;
+            const auto end = monotonicMs() + plan.timeoutMs;
 
             for (;;)
             {
@@ -93,7 +123,7 @@ namespace
             }
         }
 
-        while (::write (answerFd, &answer, 1) < 0 && errno == EINTR) {}
+        while (::write (plan.answerFd, &answer, 1) < 0 && errno == EINTR) {}
 
         // The program, when still running, is handed to the system with our end.
         ::_exit (0);
@@ -292,7 +322,7 @@ juce::File findProgramOnPath (const juce::String& name, const juce::String& path
 
 ChildExit runProgram (const juce::File& program, const juce::StringArray& arguments, int timeoutMs)
 {
-   #if JUCE_WINDOWS
+   #if ! (JUCE_LINUX || JUCE_BSD)
     juce::ignoreUnused (program, arguments, timeoutMs);
     return ChildExit::failed;
    #else
@@ -310,7 +340,6 @@ ChildExit runProgram (const juce::File& program, const juce::StringArray& argume
         argv.push_back (const_cast<char*> (text.toRawUTF8()));
 
     argv.push_back (nullptr);
-    char* const* const envp = environ;
     const auto waitMs = juce::jmax (0, timeoutMs);
 
     int answerPipe[2];
@@ -318,10 +347,12 @@ ChildExit runProgram (const juce::File& program, const juce::StringArray& argume
     if (::pipe2 (answerPipe, O_CLOEXEC) != 0)
         return ChildExit::failed;
 
+    const GoBetweenPlan plan { argv.front(), argv.data(), environ, answerPipe[1], waitMs,
+                               (int) juce::jlimit (256L, 65536L, ::sysconf (_SC_OPEN_MAX)) };
     const auto goBetween = ::fork();
 
     if (goBetween == 0)
-        runGoBetween (argv.front(), argv.data(), envp, answerPipe[1], waitMs);
+        runGoBetween (plan);
 
     ::close (answerPipe[1]);
 
