@@ -101,6 +101,8 @@ public:
         reach the action ids. */
     static constexpr int maxListedPresetFiles = 10000;
 
+    /** The window on the real platform, which it owns: the launches it starts
+        end with it. */
     explicit VantelEditor (MFRVProcessor& processorToEdit);
     /** The same window on another platform layer (tests). */
     VantelEditor (MFRVProcessor& processorToEdit, EditorPlatform& platformToUse);
