@@ -1,7 +1,7 @@
 # The libraries behind source/guards: expat checks XML and RapidJSON (header
 # only) checks JSON from outside before JUCE's recursive parsers see it.
-# (halvorn_link_outside_library, cmake/HalvornPluginExtras.cmake, also lists
-# them for the notices test.)
+# (halvorn_link_outside_library, cmake/HalvornPluginExtras.cmake, names them
+# for the notices test.)
 halvorn_link_outside_library(HALVORN_EXPAT expat PRIVATE)
 halvorn_link_outside_library(HALVORN_RAPIDJSON RapidJSON PRIVATE)
 

@@ -2,15 +2,18 @@
 # signature library and its generated build settings, the parsers that check
 # outside text before JUCE's parsers see it, and the embedded files.
 
-# Links the pkg-config module into Halvorn (imported target PkgConfig::<prefix>)
-# and adds its name to Halvorn's HALVORN_OUTSIDE_LIBRARIES, the list of outside
-# libraries that the plug-in contains. The notices test reads that list: every
-# library in it needs its section in resources/notices/THIRD-PARTY-NOTICES.txt,
-# under the module's name.
+# The notices test checks every outside library that the plug-in links, found
+# by following its targets (cmake/HalvornOutsideLibraries.cmake): each needs its
+# section in resources/notices/THIRD-PARTY-NOTICES.txt.
+include(HalvornOutsideLibraries)
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL halvorn_list_outside_libraries)
+
+# Links the pkg-config module into Halvorn (imported target PkgConfig::<prefix>),
+# whose notice goes by the module's name.
 function(halvorn_link_outside_library prefix module scope)
-    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${module})
+    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET GLOBAL ${module})
     target_link_libraries(Halvorn ${scope} PkgConfig::${prefix})
-    set_property(TARGET Halvorn APPEND PROPERTY HALVORN_OUTSIDE_LIBRARIES ${module})
+    set_property(TARGET PkgConfig::${prefix} PROPERTY HALVORN_NOTICE_NAME ${module})
 endfunction()
 
 # libsodium checks the update list's signature.

@@ -49,7 +49,7 @@ cmake --build "$tsan" --parallel "$jobs" --target HalvornUnitTests HalvornNetwor
 # each with its reason, in tools/tsan-suppressions.txt.
 TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$root/tools/tsan-suppressions.txt halt_on_error=1 second_deadlock_stack=1}" \
 ctest --test-dir "$tsan" --parallel "$jobs" --output-on-failure \
-      --tests-regex '^((ProcessorSpine|CompareSlots|UndoHistory|MidiLearn|UpdateJobsFixture|UpdateCheckerFixture|UpdateLauncherFixture|FakeOpenerFixture|FuzzRegressions)\.|UpdateServiceNetworkTests$)' || status=1
+      --tests-regex '^((ProcessorSpine|CompareSlots|UndoHistory|MidiLearn|UpdateJobsFixture|UpdateCheckerFixture|UpdateLauncherFixture|FakeOpenerFixture|EditorLaunches|FuzzRegressions)\.|UpdateServiceNetworkTests$)' || status=1
 
 echo "== Fuzzing every entry point of outside input (tools/run-fuzz.sh)"
 HALVORN_FUZZ_DIR="${HALVORN_FUZZ_DIR:-$root/build-fuzz}" HALVORN_JOBS="$jobs" "$root/tools/run-fuzz.sh" || status=1

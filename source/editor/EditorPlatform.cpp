@@ -91,8 +91,7 @@ namespace
     };
 } // namespace
 
-EditorPlatform& EditorPlatform::getDefault()
+std::unique_ptr<EditorPlatform> EditorPlatform::createDefault()
 {
-    static JucePlatform platform;
-    return platform;
+    return std::make_unique<JucePlatform>();
 }

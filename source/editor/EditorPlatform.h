@@ -70,6 +70,7 @@ public:
     /** The user area of the display for the area (see displayUserArea). */
     virtual juce::Rectangle<int> userAreaFor (juce::Rectangle<int> screenArea) = 0;
 
-    /** The platform of the real system, through JUCE; lives as long as the process. */
-    static EditorPlatform& getDefault();
+    /** The platform of the real system, through JUCE. Each window owns its own,
+        so that the launches it started (and their thread) end with it. */
+    static std::unique_ptr<EditorPlatform> createDefault();
 };

@@ -73,14 +73,21 @@ void VantelEditor::Content::mouseDown (const juce::MouseEvent&)
 }
 
 VantelEditor::VantelEditor (MFRVProcessor& processorToEdit)
-    : VantelEditor (processorToEdit, EditorPlatform::getDefault())
+    : VantelEditor (processorToEdit, EditorPlatform::createDefault(), nullptr)
 {
 }
 
 VantelEditor::VantelEditor (MFRVProcessor& processorToEdit, EditorPlatform& platformToUse)
+    : VantelEditor (processorToEdit, nullptr, &platformToUse)
+{
+}
+
+VantelEditor::VantelEditor (MFRVProcessor& processorToEdit, std::unique_ptr<EditorPlatform> platformToOwn,
+                            EditorPlatform* platformToUse)
     : juce::AudioProcessorEditor (processorToEdit),
       processor (processorToEdit),
-      platform (platformToUse)
+      ownPlatform (std::move (platformToOwn)),
+      platform (platformToUse != nullptr ? *platformToUse : *ownPlatform)
 {
     // The pills, header keys, preset field, meters and Engage key are members made
     // with the address of `fonts`, which is still empty: widgets read their fonts

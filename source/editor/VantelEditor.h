@@ -103,6 +103,8 @@ public:
         reach the action ids. */
     static constexpr int maxListedPresetFiles = 10000;
 
+    /** The window on the real platform, which it owns: the launches it starts
+        end with it. */
     explicit VantelEditor (MFRVProcessor& processorToEdit);
     /** The same window on another platform layer (tests). */
     VantelEditor (MFRVProcessor& processorToEdit, EditorPlatform& platformToUse);
@@ -208,6 +210,9 @@ public:
     static juce::Rectangle<int> logoBand()     { return { 276, 40, 408, 108 }; }
 
 private:
+    VantelEditor (MFRVProcessor& processorToEdit, std::unique_ptr<EditorPlatform> platformToOwn,
+                  EditorPlatform* platformToUse);
+
     void onSaveChosen (const juce::File& chosen);
     void onLoadChosen (const juce::File& chosen);
     void writePreset (const juce::File& chosen, bool confirmedReplace);
@@ -226,6 +231,7 @@ private:
     // attachment goes before its control and the look-and-feel after every
     // component that uses it.
     MFRVProcessor& processor;
+    std::unique_ptr<EditorPlatform> ownPlatform; // the real one, when no other was given
     EditorPlatform& platform;
     vantel::FontPair fonts;   // every widget keeps its address and reads it when it paints
     std::unique_ptr<vantel::LookAndFeel> lookAndFeel;

@@ -5,10 +5,11 @@
 #include <vector>
 
 #if ! JUCE_WINDOWS
- #include <algorithm>
  #include <cerrno>
+ #include <csignal>
+ #include <ctime>
  #include <fcntl.h>
- #include <spawn.h>
+ #include <poll.h>
  #include <sys/stat.h>
  #include <sys/wait.h>
  #include <unistd.h>
@@ -20,68 +21,143 @@ namespace tessaly::update
 {
 namespace
 {
-   #if ! JUCE_WINDOWS
-    /** Waits for the openers that were still running when their launch had its
-        answer, for as long as the plug-in is loaded, so that none stays behind
-        as a zombie after its window has closed. */
-    class ChildReaper final : private juce::Thread
+   #if JUCE_LINUX || JUCE_BSD
+    // What the go-between writes to its pipe: how the program ended.
+    constexpr char exitedWithZero = 's', exitedOtherwise = 'f', ranOnPastTheLimit = 'r';
+
+    /** Time to spare for the go-between beyond the program's own limit. */
+    constexpr int goBetweenGraceMs = 2000;
+
+    long long monotonicMs() noexcept
     {
-    public:
-        static ChildReaper& getInstance()
+        timespec now {};
+        ::clock_gettime (CLOCK_MONOTONIC, &now);
+        return (long long) now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    }
+
+    /** A fork in the go-between, which has only one thread: glibc's _Fork runs
+        no fork handlers. */
+    pid_t forkOnce() noexcept
+    {
+       #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+        return ::_Fork();
+       #else
+        return ::fork();
+       #endif
+    }
+
+    void closeFilesFrom (int first, int openFileLimit) noexcept
+    {
+       #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+        if (::close_range ((unsigned int) first, ~0u, 0) == 0)
+            return;
+       #endif
+
+        for (auto fd = first; fd < openFileLimit; ++fd)
+            ::close (fd);
+    }
+
+    struct GoBetweenPlan
+    {
+        const char* path;
+        char* const* argv;
+        char* const* envp;
+        int answerFd, timeoutMs, openFileLimit;
+    };
+
+    /** The go-between: a copy of a process that may run many threads, so from
+        here to its end only async-signal-safe calls are made, on what the
+        parent prepared before it forked. */
+    [[noreturn]] void runGoBetween (const GoBetweenPlan& plan) noexcept
+    {
+        // A host may ignore SIGCHLD, which would take the program's status away
+        // from this process too (and pass the setting on to the program).
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+        ::sigemptyset (&defaultAction.sa_mask);
+        ::sigaction (SIGCHLD, &defaultAction, nullptr);
+
+        const auto program = forkOnce();
+
+        if (program == 0)
         {
-            static ChildReaper reaper;
-            return reaper;
+            // Nothing to read, and none of the host's open files.
+            const auto devNull = ::open ("/dev/null", O_RDONLY);
+
+            if (devNull > 0)
+                ::dup2 (devNull, 0);
+
+            closeFilesFrom (3, plan.openFileLimit);
+            ::execve (plan.path, plan.argv, plan.envp); // never hands a file it cannot run to a shell
+            ::_exit (127);
         }
 
-        void adopt (int child)
+        auto answer = exitedOtherwise;
+
+        if (program > 0)
         {
+            const auto end = monotonicMs() + plan.timeoutMs;
+
+            for (;;)
             {
-                const juce::ScopedLock sl (lock);
-                children.push_back (child);
-            }
+                int status = 0;
+                const auto result = ::waitpid (program, &status, WNOHANG);
 
-            startThread();
-            notify();
-        }
-
-    private:
-        ChildReaper() : juce::Thread ("Tessaly reaper") {}
-
-        ~ChildReaper() override
-        {
-            signalThreadShouldExit();
-            notify();
-            stopThread (1000);
-        }
-
-        void run() override
-        {
-            while (! threadShouldExit())
-            {
-                bool waiting = false;
-
+                if (result == program)
                 {
-                    const juce::ScopedLock sl (lock);
-
-                    // A child is done with once collected, or when it is not
-                    // ours to collect any more (ECHILD).
-                    children.erase (std::remove_if (children.begin(), children.end(), [] (int child)
-                                    {
-                                        int status = 0;
-                                        return ::waitpid ((pid_t) child, &status, WNOHANG) != 0;
-                                    }),
-                                    children.end());
-
-                    waiting = ! children.empty();
+                    answer = WIFEXITED (status) && WEXITSTATUS (status) == 0 ? exitedWithZero : exitedOtherwise;
+                    break;
                 }
 
-                wait (waiting ? 100 : -1);
+                if (result < 0 && errno != EINTR)
+                    break;
+
+                if (result == 0 && monotonicMs() >= end)
+                {
+                    answer = ranOnPastTheLimit;
+                    break;
+                }
+
+                const timespec pause { 0, 5 * 1000 * 1000 };
+                ::nanosleep (&pause, nullptr);
             }
         }
 
-        juce::CriticalSection lock;
-        std::vector<int> children;
-    };
+        while (::write (plan.answerFd, &answer, 1) < 0 && errno == EINTR) {}
+
+        // The program, when still running, is handed to the system with our end.
+        ::_exit (0);
+    }
+
+    /** Reads the go-between's answer, for up to timeoutMs and while the calling
+        thread may go on; 0 when there is none. */
+    char readAnswer (int fd, int timeoutMs)
+    {
+        const auto end = monotonicMs() + timeoutMs;
+
+        while (! juce::Thread::currentThreadShouldExit() && monotonicMs() < end)
+        {
+            pollfd reading { fd, POLLIN, 0 };
+            const auto ready = ::poll (&reading, 1, 20);
+
+            if (ready < 0 && errno != EINTR)
+                return 0;
+
+            if (ready <= 0)
+                continue;
+
+            char answer = 0;
+            const auto count = ::read (fd, &answer, 1);
+
+            if (count == 1)
+                return answer;
+
+            if (count == 0 || errno != EINTR)
+                return exitedOtherwise; // the go-between ended without an answer
+        }
+
+        return 0;
+    }
    #endif
 } // namespace
 
@@ -124,15 +200,10 @@ bool SystemLauncher::openWithDesktop (const juce::String& target)
     if (! opener.existsAsFile())
         return false;
 
-    const auto child = spawnProgram (opener, juce::StringArray (target));
-
-    if (child < 0)
-        return false;
-
     // xdg-open exits non-zero when it found nothing that opens the target
     // ("no method available" exits 3); one that is still busy handing over
     // (or is the browser itself) has started it.
-    return waitForChild (child, openerWaitMs) != ChildExit::failed;
+    return runProgram (opener, juce::StringArray (target), openerWaitMs) != ChildExit::failed;
    #endif
 }
 
@@ -249,78 +320,68 @@ juce::File findProgramOnPath (const juce::String& name, const juce::String& path
     return {};
 }
 
-int spawnProgram (const juce::File& program, const juce::StringArray& arguments)
+ChildExit runProgram (const juce::File& program, const juce::StringArray& arguments, int timeoutMs)
 {
-   #if JUCE_WINDOWS
-    juce::ignoreUnused (program, arguments);
-    return -1;
+   #if ! (JUCE_LINUX || JUCE_BSD)
+    juce::ignoreUnused (program, arguments, timeoutMs);
+    return ChildExit::failed;
    #else
     if (! program.existsAsFile())
-        return -1;
+        return ChildExit::failed;
 
-    // Every argument is one element of argv; posix_spawn (unlike execvp) never
-    // hands a file it cannot execute to a shell.
-    juce::StringArray argumentTexts (program.getFullPathName());
-    argumentTexts.addArray (arguments);
+    // Everything the go-between uses is made before it is forked: every
+    // argument is one element of argv.
+    std::vector<juce::String> storage { program.getFullPathName() };
+    storage.insert (storage.end(), arguments.begin(), arguments.end());
 
     std::vector<char*> argv;
-    std::vector<juce::String> storage (argumentTexts.begin(), argumentTexts.end());
 
     for (auto& text : storage)
         argv.push_back (const_cast<char*> (text.toRawUTF8()));
 
     argv.push_back (nullptr);
+    const auto waitMs = juce::jmax (0, timeoutMs);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-   #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // The host's open files are not the opener's business.
-    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
-   #endif
+    int answerPipe[2];
 
-    pid_t child = -1;
-    const auto result = ::posix_spawn (&child, storage.front().toRawUTF8(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
+    if (::pipe2 (answerPipe, O_CLOEXEC) != 0)
+        return ChildExit::failed;
 
-    return result == 0 ? (int) child : -1;
-   #endif
-}
+    const GoBetweenPlan plan { argv.front(), argv.data(), environ, answerPipe[1], waitMs,
+                               (int) juce::jlimit (256L, 65536L, ::sysconf (_SC_OPEN_MAX)) };
+    const auto goBetween = ::fork();
 
-ChildExit waitForChild (int child, int timeoutMs)
-{
-   #if JUCE_WINDOWS
-    juce::ignoreUnused (child, timeoutMs);
-    return ChildExit::failed;
-   #else
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    if (goBetween == 0)
+        runGoBetween (plan);
 
-    for (;;)
+    ::close (answerPipe[1]);
+
+    if (goBetween < 0)
     {
-        int status = 0;
-        const auto result = ::waitpid ((pid_t) child, &status, WNOHANG);
-
-        if (result == (pid_t) child)
-            return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? ChildExit::succeeded : ChildExit::failed;
-
-        if (result < 0 && errno != EINTR)
-        {
-            // Not ours to wait for: a host that ignores SIGCHLD has its children
-            // collected by the system, and their status is lost. The opener was
-            // started, which is all that can be known.
-            return ChildExit::succeeded;
-        }
-
-        if (result == 0
-            && (juce::Time::getMillisecondCounter() >= end || juce::Thread::currentThreadShouldExit()))
-        {
-            ChildReaper::getInstance().adopt (child);
-            return ChildExit::stillRunning;
-        }
-
-        if (result == 0)
-            juce::Thread::sleep (5);
+        ::close (answerPipe[0]);
+        return ChildExit::failed;
     }
+
+    const auto answer = readAnswer (answerPipe[0], waitMs + goBetweenGraceMs);
+    ::close (answerPipe[0]);
+
+    // Without an answer (the thread is asked to exit) the go-between is ended
+    // now; the program, if it started, runs on without it. Either way the
+    // go-between is collected here (with SIGCHLD ignored the system does it,
+    // and waitpid returns once it has).
+    if (answer == 0)
+        ::kill (goBetween, SIGKILL);
+
+    int status = 0;
+    while (::waitpid (goBetween, &status, 0) < 0 && errno == EINTR) {}
+
+    if (answer == exitedWithZero)
+        return ChildExit::succeeded;
+
+    if (answer == exitedOtherwise)
+        return ChildExit::failed;
+
+    return ChildExit::stillRunning;
    #endif
 }
 } // namespace tessaly::update

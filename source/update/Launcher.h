@@ -38,9 +38,8 @@ constexpr int openerWaitMs = 2000;
     isSafePageAddress are opened. On Windows the shell's executor takes the file
     or address itself; on Linux both go to the desktop's opener (xdg-open, found
     on PATH), started directly, and its exit status is the answer: a non-zero
-    status or a signal means the target did not open. Every opener started is
-    waited for, the ones still running at the limit by a process-wide reaper,
-    so that none is left behind as a zombie. */
+    status or a signal means the target did not open. The opener runs through
+    runProgram, so it is never this process's child. */
 class SystemLauncher final : public Launcher
 {
 public:
@@ -105,20 +104,20 @@ bool openPageOrHomePage (Launcher& launcher, const juce::String& page, const juc
     skipped. A missing file when there is none or name holds a separator. */
 juce::File findProgramOnPath (const juce::String& name, const juce::String& pathList);
 
-/** Starts program directly (never through a shell) with arguments as its
-    argv[1..]; returns the child's process id, or -1 when it did not start.
-    The caller waits for the child (see waitForChild). Not on Windows. */
-int spawnProgram (const juce::File& program, const juce::StringArray& arguments);
-
 enum class ChildExit
 {
     succeeded,   // exited with status 0
-    failed,      // exited with another status, or was ended by a signal
-    stillRunning // still running at the limit: the reaper now waits for it
+    failed,      // did not start, exited with another status, or was ended by a signal
+    stillRunning // still running at the limit: it runs on by itself
 };
 
-/** Waits up to timeoutMs for a child started by spawnProgram and collects its
-    exit status; a child still running then (or when the calling thread is
-    asked to exit) is handed to the process-wide reaper. Not on Windows. */
-ChildExit waitForChild (int child, int timeoutMs);
+/** Runs program directly (never through a shell, and a file that is not a
+    program is not run at all) with arguments as its argv[1..], and waits up to
+    timeoutMs for it to end. A short-lived go-between process starts it, waits
+    for it and reports how it ended through a pipe, then exits, so the program
+    is never this process's child: none is left behind as a zombie, and the
+    answer does not depend on how the host handles SIGCHLD. A program still
+    running at the limit runs on by itself. When the calling thread is asked to
+    exit, the wait ends at once (stillRunning). Not on Windows (failed). */
+ChildExit runProgram (const juce::File& program, const juce::StringArray& arguments, int timeoutMs);
 } // namespace tessaly::update

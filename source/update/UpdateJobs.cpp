@@ -86,10 +86,25 @@ namespace
             || info.st_uid != ::geteuid()
             || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     }
+
+    /** True when others may write to the folder and it is not sticky: they may
+        then rename away or replace anything in it, ours included. */
+    bool othersMayReplaceWhatIsIn (const juce::File& folder)
+    {
+        struct stat info {};
+
+        return ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0
+            && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0
+            && (info.st_mode & S_ISVTX) == 0;
+    }
    #endif
 } // namespace
 
 //==============================================================================
+#if ! JUCE_WINDOWS
+std::atomic<FolderClaim::LockCall> FolderClaim::lockCall { ::flock };
+#endif
+
 FolderClaim::FolderClaim (juce::pointer_sized_int handleToUse)
     : handle (handleToUse)
 {
@@ -127,10 +142,18 @@ std::unique_ptr<FolderClaim> FolderClaim::tryToTake (const juce::File& folder)
     if (fd < 0)
         return nullptr;
 
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    if (lockCall.load() (fd, LOCK_EX | LOCK_NB) != 0)
     {
-        ::close (fd);
-        return nullptr;
+        // Only a lock that someone else holds keeps us out. Any other failure
+        // is a file system that cannot lock the folder, where it is used as on
+        // a system without locks.
+        const auto error = errno;
+
+        if (error == EWOULDBLOCK || error == EAGAIN)
+        {
+            ::close (fd);
+            return nullptr;
+        }
     }
 
     return std::unique_ptr<FolderClaim> (new FolderClaim (fd));
@@ -611,6 +634,12 @@ juce::Result prepareUpdatesFolder()
 
     return juce::Result::ok();
    #else
+    // The download, its check and its start each look the path up again, so
+    // a folder that someone else could swap in between is not used at all.
+    if (othersMayReplaceWhatIsIn (folder.getParentDirectory()))
+        return juce::Result::fail ("other users may replace what is in " + folder.getParentDirectory().getFullPathName()
+                                   + " (a shared temporary folder without the sticky bit)");
+
     const auto* rawPath = path.toRawUTF8();
 
     if (::mkdir (rawPath, S_IRWXU) != 0 && errno != EEXIST)

@@ -30,7 +30,9 @@ class FolderClaim
 {
 public:
     /** The claim on folder, or null when someone else holds it or it is not a
-        folder of ours to open. */
+        folder of ours to open. Where the folder's file system cannot lock it
+        (flock on NFS refuses a folder opened for reading with EBADF), the
+        claim is taken without a lock, as on a system without locks. */
     static std::unique_ptr<FolderClaim> tryToTake (const juce::File& folder);
 
     /** tryToTake, again and again for up to timeoutMs while someone else holds
@@ -39,6 +41,12 @@ public:
                                               const std::function<bool()>& shouldStop = {});
 
     ~FolderClaim();
+
+   #if ! JUCE_WINDOWS
+    /** The lock call that claims make (flock); a test may put in another. */
+    using LockCall = int (*) (int fd, int operation);
+    static std::atomic<LockCall> lockCall;
+   #endif
 
 private:
     explicit FolderClaim (juce::pointer_sized_int handleToUse);
@@ -232,8 +240,10 @@ void runReverifyJob (const ReverifyRequest& request, JobRunner::Job& job);
 juce::File updatesFolder();
 
 /** Makes sure the updates folder exists and is the user's own: created with
-    owner-only permissions; refused when it is a link or belongs to someone else.
-    A refusal's text names the folder in the way. */
+    owner-only permissions; refused when it is a link or belongs to someone else,
+    and when others may write to the temporary folder that holds it while it is
+    not sticky (they could swap the folder for their own). A refusal's text
+    names the folder in the way. */
 juce::Result prepareUpdatesFolder();
 
 /** A fresh, empty download folder for productKey; when it could not be made the

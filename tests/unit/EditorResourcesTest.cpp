@@ -206,8 +206,8 @@ std::vector<NoticeSection> noticeSections (const juce::String& notices)
 
 TEST (NoticeResources, EveryOutsideLibraryThePlugInLinksHasItsNotice)
 {
-    // The outside libraries that the build links into the plug-in, from the
-    // list that links them (cmake/HalvornPluginExtras.cmake).
+    // The outside libraries that the build links into the plug-in, found by
+    // following what its targets link (cmake/HalvornOutsideLibraries.cmake).
     const auto linked = juce::StringArray::fromTokens (HALVORN_OUTSIDE_LIBRARIES, ",", {});
     ASSERT_FALSE (linked.isEmpty());
 

@@ -322,7 +322,7 @@ TEST (EditorWindow, TheProcessorMakesThisWindowOnTheRealPlatform)
     // Without a display the work area counts as 1920 x 1040.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
-        EXPECT_EQ (EditorPlatform::getDefault().userAreaFor ({}), juce::Rectangle<int> (0, 0, 1920, 1040));
+        EXPECT_EQ (EditorPlatform::createDefault()->userAreaFor ({}), juce::Rectangle<int> (0, 0, 1920, 1040));
     }
 
     editor.reset();

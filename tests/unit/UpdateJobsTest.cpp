@@ -10,6 +10,8 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -500,11 +502,11 @@ namespace
     /** Points TMPDIR at a folder everyone may write to, as /tmp is. */
     struct SharedTmpdir
     {
-        explicit SharedTmpdir (const juce::File& parent)
+        explicit SharedTmpdir (const juce::File& parent, mode_t mode = 01777)
             : folder (parent.getChildFile ("shared"))
         {
             folder.createDirectory();
-            ::chmod (folder.getFullPathName().toRawUTF8(), 01777);
+            ::chmod (folder.getFullPathName().toRawUTF8(), mode);
             setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
         }
 
@@ -575,6 +577,37 @@ TEST_F (UpdateJobsFixture, AFolderInTheWayIsNamedInTheMessage)
     folder.deleteFile();
 }
 
+TEST_F (UpdateJobsFixture, ASharedTemporaryFolderWithoutTheStickyBitIsRefusedAndNamed)
+{
+    // Others could rename the updates folder away there and put their own in
+    // its place between one look and the next.
+    struct Case
+    {
+        mode_t mode;
+        bool refused;
+    };
+
+    const Case cases[] = { { 0777, true }, { 0770, true }, { 0757, true }, { 01777, false }, { 01770, false }, { 0755, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) c.mode));
+        const SharedTmpdir shared (tmp, c.mode);
+        const auto message = "other users may replace what is in " + shared.folder.getFullPathName()
+                             + " (a shared temporary folder without the sticky bit)";
+
+        EXPECT_EQ (prepareUpdatesFolder().getErrorMessage(), c.refused ? message : juce::String());
+
+        if (c.refused)
+        {
+            EXPECT_EQ (downloadEvents(), juce::StringArray ("downloadFailed:" + message));
+            EXPECT_EQ (shared.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        }
+
+        shared.folder.deleteRecursively();
+    }
+}
+
 TEST_F (UpdateJobsFixture, AnotherUsersFolderIsRefusedAndNamed)
 {
     if (::geteuid() != 0)
@@ -604,4 +637,63 @@ TEST_F (UpdateJobsFixture, AnotherUsersFolderIsRefusedAndNamed)
     EXPECT_FALSE (makeDownloadFolder ("MoonfoldSpaceDemo").exists());
     EXPECT_EQ (downloadEvents(), juce::StringArray ("downloadFailed:" + expected));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+namespace
+{
+    /** Puts a lock call that always fails with one error in the claims' place. */
+    class FailingLockCall
+    {
+    public:
+        explicit FailingLockCall (int errorToGive)
+        {
+            error = errorToGive;
+            previous = FolderClaim::lockCall.exchange ([] (int, int) { errno = error; return -1; });
+        }
+
+        ~FailingLockCall() { FolderClaim::lockCall.store (previous); }
+
+    private:
+        static inline int error = 0;
+        FolderClaim::LockCall previous;
+    };
+} // namespace
+
+TEST_F (UpdateJobsFixture, OnlyALockHeldBySomeoneElseKeepsADownloadOut)
+{
+    // EWOULDBLOCK: another instance holds the folder. Anything else is a file
+    // system that cannot lock it (NFS gives EBADF for a folder opened for
+    // reading), where the download goes on without a claim.
+    struct Case
+    {
+        int error;
+        bool claimed;
+    };
+
+    const Case cases[] = { { EWOULDBLOCK, false }, { EBADF, true }, { ENOLCK, true }, { EINVAL, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::strerror (c.error));
+        ASSERT_TRUE (prepareUpdatesFolder());
+        const auto folder = makeDownloadFolder ("MoonfoldSpaceDemo");
+        const FailingLockCall failing (c.error);
+
+        EXPECT_EQ (FolderClaim::tryToTake (folder) != nullptr, c.claimed);
+
+        if (! c.claimed)
+            continue;
+
+        const auto download = startDownloadFolder ("MoonfoldSpaceDemo");
+        EXPECT_TRUE (download.error.isEmpty()) << download.error;
+        EXPECT_NE (download.claim, nullptr);
+        EXPECT_TRUE (download.folder.isDirectory());
+    }
+
+    // Nor does the download job itself stop at the claim: it goes on to fetch,
+    // which fails here only because nothing answers.
+    const FailingLockCall failing (EBADF);
+    const auto events = downloadEvents();
+    ASSERT_FALSE (events.isEmpty());
+    EXPECT_FALSE (events[0].contains ("could not write to")) << events[0];
 }

@@ -8,6 +8,7 @@
 #include "update/UpdateChecker.h"
 #include "update/UpdateJobs.h"
 
+#include "support/ChildProcess.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryTmpdir.h"
 
@@ -15,6 +16,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,11 +154,11 @@ TEST_F (UpdateLauncherFixture, AFileThatIsNotAProgramIsNeverRunThroughAShell)
     const auto script = writeFile (tmp.getChildFile ("not-a-program"),
                                    "touch \"" + marker.getFullPathName() + "\"\n", 0755);
 
-    EXPECT_EQ (spawnProgram (script, {}), -1);
+    EXPECT_EQ (runProgram (script, {}, openerWaitMs), ChildExit::failed);
     juce::Thread::sleep (200);
     EXPECT_FALSE (marker.exists());
 
-    EXPECT_EQ (spawnProgram (tmp.getChildFile ("missing"), {}), -1);
+    EXPECT_EQ (runProgram (tmp.getChildFile ("missing"), {}, openerWaitMs), ChildExit::failed);
 }
 
 TEST (UpdateInstallerNames, FollowThePlatform)
@@ -244,9 +246,21 @@ namespace
         return zombies;
     }
 
+    struct OpenerCase
+    {
+        const char* name;
+        juce::String body;
+        bool opened;
+    };
+
     class FakeOpenerFixture : public UpdateLauncherFixture
     {
     protected:
+        /** In a child process: starts an installer through the real launcher
+            with an opener that runs c's body; empty when all went as it should,
+            otherwise what went wrong. */
+        juce::String startInstallerInChild (const OpenerCase& c, bool hostIgnoresSigchld);
+
         /** xdg-open on PATH: records its argument, then runs body. */
         void installOpener (const juce::String& body)
         {
@@ -391,3 +405,64 @@ TEST_F (FakeOpenerFixture, TheCheckerSaysWhenTheInstallerOrThePageDidNotOpen)
                                               "-- you can paste it into your browser.");
     }
 }
+
+// Each case in a process of its own, which plays the host: it may ignore
+// SIGCHLD (some hosts do), and it exits once the launcher has answered.
+TEST_F (FakeOpenerFixture, TheAnswerHoldsWhenTheHostIgnoresSigchldAndNoOpenerIsLeftItsChild)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    const OpenerCase cases[] = {
+        { "hands over and exits", "exit 0", true },
+        { "finds no method to open with", "exit 3", false },
+        { "is still busy at the limit", "sleep " + juce::String (openerWaitMs / 1000.0 + 1.0), true },
+    };
+
+    for (const auto hostIgnoresSigchld : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (hostIgnoresSigchld ? ", SIGCHLD ignored" : ""));
+            EXPECT_EXIT (testsupport::exitChild (startInstallerInChild (c, hostIgnoresSigchld)),
+                         ::testing::ExitedWithCode (0), "");
+        }
+    }
+}
+
+namespace
+{
+    juce::String FakeOpenerFixture::startInstallerInChild (const OpenerCase& c, bool hostIgnoresSigchld)
+    {
+        if (hostIgnoresSigchld)
+            std::signal (SIGCHLD, SIG_IGN);
+
+        installOpener (c.body + "\ntouch \"" + ended().getFullPathName() + "\"");
+
+        if (! prepareUpdatesFolder())
+            return "no updates folder";
+
+        const auto folder = makeDownloadFolder ("MoonfoldSpaceDemo");
+        const auto installer = folder.getChildFile ("MoonfoldSpaceDemo-1.0.2-Setup.run");
+        installer.replaceWithText ("payload");
+
+        SystemLauncher launcher;
+        const auto started = startVerifiedInstaller (true, installer.getFullPathName(), "MoonfoldSpaceDemo", launcher);
+
+        if (record().loadFileAsString().trim() != installer.getFullPathName())
+            return "the opener was not given the installer";
+
+        if ((started == InstallerStart::started) != c.opened)
+            return c.opened ? "reported as not started" : "reported as started";
+
+        if (holdsRecentlyStartedInstaller (folder, juce::Time::getCurrentTime()) != c.opened)
+            return c.opened ? "no started marker" : "a started marker for an installer that did not start";
+
+        if (c.opened && c.body.startsWith ("sleep") && ended().exists())
+            return "the lingering opener was not running on";
+
+        if (testsupport::hasChildren())
+            return "the opener (or its go-between) is still a child of the host";
+
+        return {};
+    }
+} // namespace
