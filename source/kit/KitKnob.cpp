@@ -107,7 +107,8 @@ TextRunList KitKnob::captionRuns() const
     appendTextRun (runs, label, kitFont (typefaces, true, 9.0f, 0.16f), { cx - 30.0f, cy - r - 14.0f, 60.0f, 11.0f },
                    state.disabled ? kit.inkDisabled : kit.ink, juce::Justification::centred, false);
 
-    if (onValueText)
+    // The open field stands in for the value it edits.
+    if (onValueText && getTextEntry() == nullptr)
     {
         // A disabled knob draws every text in inkDisabled.
         const auto colour = state.disabled ? kit.inkDisabled

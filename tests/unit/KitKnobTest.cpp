@@ -943,6 +943,48 @@ juce::Image sceneCrop (int side)
     return scene;
 }
 
+TEST (KitKnob, TheOpenFieldStandsInForTheValueAndShowsTheStartOfItsText)
+{
+    const struct { KnobSetup setup; const char* file; } kinds[] {
+        { sizeKnobSetup, "knob-large-field" },
+        { driftKnobSetup, "knob-medium-field" },
+        { mixKnobSetup, "knob-small-field" },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.file);
+        AttachedKnob k (kind.setup);
+        k.parameter.setValueNotifyingHost (0.35f);
+        const auto valueText = k.knob->onValueText (k.knob->getValue()).toUpperCase();
+        // A text wider than the small knobs' field.
+        k.knob->textFromValueFunction = [] (double) { return juce::String ("12345.678 Hz"); };
+
+        const auto showsValue = [&]
+        {
+            for (const auto& run : k.knob->captionRuns())
+                if (run.text.contains (valueText.upToFirstOccurrenceOf (" ", false, false)))
+                    return true;
+
+            return false;
+        };
+
+        ASSERT_TRUE (showsValue());
+        k.knob->showTextEntry();
+        auto* field = k.knob->getTextEntry();
+        ASSERT_NE (field, nullptr);
+        EXPECT_FALSE (showsValue()) << "the knob's own value shows around the field";
+        EXPECT_EQ (field->getCaretPosition(), 0) << "the field scrolls to the end of its text";
+        EXPECT_EQ (field->getHighlightedText(), "12345.678 Hz") << "the whole text is still selected";
+
+        for (const float scale : { 1.0f, 2.0f })
+            EXPECT_TRUE (knobtests::writeScreenshot (onPanel (*k.knob, scale), juce::String (kind.file) + "-" + juce::String ((int) scale) + "x"));
+
+        k.knob->getTextEntry()->setText ("35");
+        k.knob->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+}
+
 TEST (KitKnob, WritesAScreenshotOfEachKind)
 {
     const struct { KnobSetup setup; const char* file; float value; bool backdrop; } kinds[] {
