@@ -974,6 +974,9 @@ TEST (KitKnob, TheOpenFieldStandsInForTheValueAndShowsTheStartOfItsText)
         auto* field = k.knob->getTextEntry();
         ASSERT_NE (field, nullptr);
         EXPECT_FALSE (showsValue()) << "the knob's own value shows around the field";
+
+        // The field takes the focus once it shows, and selects its text again then.
+        field->focusGained (juce::Component::focusChangedDirectly);
         EXPECT_EQ (field->getCaretPosition(), 0) << "the field scrolls to the end of its text";
         EXPECT_EQ (field->getHighlightedText(), "12345.678 Hz") << "the whole text is still selected";
 
