@@ -178,7 +178,8 @@ void KitKnob::endOpenGesture()
 
 void KitKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    // The slider takes no wheel while a button is held; nor does the window end the drag for it.
+    // The slider takes no wheel while a button is held, and the wheel must not end
+    // the drag that the button holds.
     if (getOpenGesture().isHeldByMouse())
         return;
 
