@@ -309,6 +309,7 @@ void VantelEditor::addKnob (std::unique_ptr<vantel::KitKnob>& slot, const juce::
     knob.placeAt (centre.toFloat());
     knob.setTooltip (tooltip);
     knob.undoHistory = &processor.undoHistory;
+    knob.setOpenGesture (&openGesture);
 
     auto& parameter = *processor.valueTreeState.getParameter (parameterId);
     sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (parameter, knob, nullptr));
@@ -343,10 +344,11 @@ VantelEditor::~VantelEditor()
 {
     stopTimer();
 
-    // A run of arrow-key presses holds its parameter's gesture open; it must end
-    // while the attachments that pass it on still exist.
-    for (auto* knob : getKnobs())
-        knob->endKeyRun();
+    // A drag that the closing window cuts short, or a run of arrow-key presses,
+    // holds its parameter's gesture open; it must end while the attachments that
+    // pass it on still exist. The wheel's and the value field's gestures end
+    // within their own calls.
+    openGesture.end();
 
     if (settings != nullptr)
         settings->saveIfNeeded();

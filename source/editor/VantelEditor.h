@@ -242,6 +242,7 @@ private:
     std::unique_ptr<juce::PropertiesFile> settings;
     bool suppressScaleSave = true;
     Content content { *this };
+    vantelkit::OpenGesture openGesture;   // the one change gesture the knobs may hold open
     std::unique_ptr<vantel::KitKnob> sizeKnob, decayKnob, driftKnob, shimmerKnob, toneKnob, mixKnob, duckKnob;
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sliderAttachments;
     vantel::KitPill freezePill { &fonts, "Freeze" };

@@ -5,20 +5,10 @@
 
 namespace vantel
 {
-namespace
-{
-    bool isStepKey (const juce::KeyPress& key)
-    {
-        // The keys with which the library slider steps the value.
-        return ! key.getModifiers().isAnyModifierKeyDown()
-            && (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey)
-                || key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey));
-    }
-} // namespace
-
-/*  Ends a run of key presses when 650 ms pass without one, or when a mouse button
-    goes down anywhere (a click may start an undo or a preset change, which must
-    not land inside the run's gesture). */
+/*  Ends a run of key presses when 650 ms pass without a press or a release while
+    no step key is held, or when a mouse button goes down anywhere (a click may
+    start an undo or a preset change, which must not land inside the run's
+    gesture). */
 class KitKnob::KeyRunEnder final : private juce::Timer,
                                    private juce::MouseListener
 {
@@ -47,7 +37,15 @@ public:
     }
 
 private:
-    void timerCallback() override                 { knob.endKeyRun(); }
+    void timerCallback() override
+    {
+        // A held key repeats only after a while; until then the run waits for it.
+        if (knob.isStepKeyHeld())
+            return;
+
+        knob.endKeyRun();
+    }
+
     void mouseDown (const juce::MouseEvent&) override  { knob.endKeyRun(); }
 
     KitKnob& knob;
@@ -109,7 +107,8 @@ TextRunList KitKnob::captionRuns() const
     appendTextRun (runs, label, kitFont (typefaces, true, 9.0f, 0.16f), { cx - 30.0f, cy - r - 14.0f, 60.0f, 11.0f },
                    state.disabled ? kit.inkDisabled : kit.ink, juce::Justification::centred, false);
 
-    if (onValueText)
+    // The open field stands in for the value it edits.
+    if (onValueText && getTextEntry() == nullptr)
     {
         // A disabled knob draws every text in inkDisabled.
         const auto colour = state.disabled ? kit.inkDisabled
@@ -151,14 +150,42 @@ bool KitKnob::startsANewStep (double now, double lastTime, juce::uint32 stepRevi
     return undoHistory != nullptr && undoHistory->getRevision() != stepRevision;
 }
 
+bool KitKnob::isStepKeyHeld() const
+{
+    // Only a knob in a window on the desktop receives keys, and only then is there
+    // a keyboard to ask.
+    if (getPeer() == nullptr)
+        return false;
+
+    for (const auto code : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey })
+        if (juce::KeyPress::isKeyCurrentlyDown (code))
+            return true;
+
+    return false;
+}
+
 void KitKnob::startedDragging()
 {
     gestureStarted = true;
+    vantelkit::Knob::startedDragging();
+}
+
+void KitKnob::endOpenGesture()
+{
+    endKeyRun();
+    vantelkit::Knob::endOpenGesture();
 }
 
 void KitKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    endKeyRun();
+    // The slider takes no wheel while a button is held, and the wheel must not end
+    // the drag that the button holds.
+    if (getOpenGesture().isHeldByMouse())
+        return;
+
+    // The field closes first, as a press closes it, so it never shows a stale text.
+    closeTextEntry();
+    getOpenGesture().end();
 
     const double now = wheelClockMs();
     const bool grouped = undoHistory != nullptr && ! startsANewStep (now, lastWheelTime, wheelRevision);
@@ -193,23 +220,30 @@ void KitKnob::mouseDown (const juce::MouseEvent& e)
 
 bool KitKnob::keyPressed (const juce::KeyPress& key)
 {
-    if (! isStepKey (key) || ! isEnabled())
+    if (! isStepKey (key) || ! isEnabled() || getOpenGesture().isHeldByMouse())
     {
         // Any other key ends the run first: Ctrl+Z, for one, reaches the window after this.
         endKeyRun();
         return vantelkit::Knob::keyPressed (key);
     }
 
+    closeTextEntry();
     const double now = wheelClockMs();
 
-    if (keyRun.has_value() && startsANewStep (now, lastKeyTime, keyRevision))
+    // A key held since the last press repeats into the same run, however late its first repeat.
+    const double since = ! stepKeyReleased && isStepKeyHeld() ? now : lastKeyTime;
+
+    if (keyRun.has_value() && startsANewStep (now, since, keyRevision))
         endKeyRun();
 
     lastKeyTime = now;
+    stepKeyReleased = false;
 
     if (! keyRun.has_value())
     {
-        // The gesture's start records the run's undo step.
+        // Any other gesture still open in the window ends first; the gesture's
+        // start then records the run's undo step.
+        getOpenGesture().opened (*this, false);
         keyRun.emplace (*this);
         keyRevision = undoHistory != nullptr ? undoHistory->getRevision() : 0;
     }
@@ -221,12 +255,32 @@ bool KitKnob::keyPressed (const juce::KeyPress& key)
     return vantelkit::Knob::keyPressed (key);
 }
 
+bool KitKnob::keyStateChanged (bool isKeyDown)
+{
+    if (keyRun.has_value() && ! isKeyDown && ! isStepKeyHeld())
+    {
+        // The run's 650 ms count from the release too.
+        stepKeyReleased = true;
+        lastKeyTime = wheelClockMs();
+
+        if (keyRunEnder != nullptr)
+            keyRunEnder->restart();
+    }
+
+    return vantelkit::Knob::keyStateChanged (isKeyDown);
+}
+
 void KitKnob::endKeyRun()
 {
     if (keyRunEnder != nullptr)
         keyRunEnder->stop();
 
+    if (! keyRun.has_value())
+        return;
+
     keyRun.reset();
+    stepKeyReleased = true;
+    getOpenGesture().closed (*this);
 }
 
 void KitKnob::focusLost (FocusChangeType cause)

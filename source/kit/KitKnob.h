@@ -1,6 +1,6 @@
 // The window's knob: places itself around a centre point, has a compact layout
 // for the small footer knobs, and makes a burst of mouse-wheel moves, or a run of
-// arrow-key presses, one undo step.
+// arrow-key presses (a held key's repeats among them), one undo step.
 #pragma once
 
 #include "Knob.h"
@@ -15,8 +15,10 @@ namespace vantel
     after the previous one joins the undo step of the first while that step is
     still the undo history's newest. An arrow key press, or a run of presses less
     than 650 ms apart, is one change gesture (so one undo step): it stays open
-    until 650 ms pass without a press, or anything else touches the knob (a
-    press anywhere, the wheel, another key, the focus leaving). */
+    while an arrow key is held, until 650 ms pass without a press or a release,
+    or anything else touches the knob (a press anywhere, the wheel, another key,
+    the focus leaving) or starts an edit in the window. A wheel move or an arrow
+    key on a knob whose value field is open closes the field first. */
 class KitKnob : public vantelkit::Knob
 {
 public:
@@ -32,6 +34,7 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void mouseDown (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
     void focusLost (FocusChangeType) override;
     void enablementChanged() override;
     void visibilityChanged() override;
@@ -41,6 +44,9 @@ public:
 
     /** Ends the change gesture of a run of arrow-key presses, if one is open. */
     void endKeyRun();
+
+    /** Ends the run of keys or the drag, whichever is open. */
+    void endOpenGesture() override;
 
     /** Whether a run of arrow-key presses holds a change gesture open. */
     bool isInKeyRun() const noexcept  { return keyRun.has_value(); }
@@ -60,6 +66,9 @@ protected:
     /** The clock that wheel and key grouping read: the high-resolution millisecond counter. */
     virtual double wheelClockMs() const;
 
+    /** Whether an arrow key is down on the keyboard now. */
+    virtual bool isStepKeyHeld() const;
+
     juce::Rectangle<int> textEntryArea() const override;
     void startedDragging() override;
 
@@ -70,6 +79,7 @@ private:
 
     juce::uint32 wheelRevision = 0, keyRevision = 0;
     bool gestureStarted = false;
+    bool stepKeyReleased = true;
     std::optional<ScopedDragNotification> keyRun;
     std::unique_ptr<KeyRunEnder> keyRunEnder;
 

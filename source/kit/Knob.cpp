@@ -62,6 +62,20 @@ public:
         owner.textEntryLostFocus (cause);
     }
 
+    void focusGained (FocusChangeType cause) override
+    {
+        juce::TextEditor::focusGained (cause);
+        selectAllFromTheStart();
+    }
+
+    /** Selects the whole text with the caret at its start, so that a text wider than
+        the field shows its beginning. */
+    void selectAllFromTheStart()
+    {
+        moveCaretToEnd (false);
+        moveCaretToStartOfLine (true);
+    }
+
 private:
     void globalFocusChanged (juce::Component* focused) override  { owner.focusMovedWhileTextEntryOpen (focused); }
 
@@ -88,7 +102,66 @@ Knob::Knob (const vantel::FontPair* fontsToUse, int sizeClassToUse, juce::String
     setWantsKeyboardFocus (true);
 }
 
-Knob::~Knob() = default;
+Knob::~Knob()
+{
+    // The slider's own end of a drag no longer reaches this class once it is gone.
+    endOpenGesture();
+    getOpenGesture().closed (*this);
+}
+
+void Knob::setOpenGesture (OpenGesture* windowGesture) noexcept
+{
+    sharedGesture = windowGesture;
+}
+
+OpenGesture& Knob::getOpenGesture() const noexcept
+{
+    return sharedGesture != nullptr ? *sharedGesture : const_cast<OpenGesture&> (ownGesture);
+}
+
+bool Knob::isStepKey (const juce::KeyPress& key)
+{
+    return ! key.getModifiers().isAnyModifierKeyDown()
+        && (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey)
+            || key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey));
+}
+
+void Knob::startedDragging()
+{
+    // Only a press opens a drag that lasts; the wheel's and a typed value's
+    // gestures end before their call returns.
+    if (! pressing)
+        return;
+
+    getOpenGesture().opened (*this, true);
+    dragOpen = true;
+}
+
+void Knob::stoppedDragging()
+{
+    if (! dragOpen)
+        return;
+
+    dragOpen = false;
+    getOpenGesture().closed (*this);
+}
+
+void Knob::endOpenGesture()
+{
+    if (! dragOpen)
+        return;
+
+    // The slider ends its drag's gesture on the button's release, whatever the event says.
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent release (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                    juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                    this, this, now, {}, now, 1, false);
+    juce::Slider::mouseUp (release);
+
+    // A slider that was disabled meanwhile may not have ended it.
+    dragOpen = false;
+    getOpenGesture().closed (*this);
+}
 
 KnobState Knob::getState() const
 {
@@ -107,6 +180,10 @@ vantel::TextRunList Knob::captionRuns() const
 
     if (onValueText)
         texts.value = onValueText (getValue());
+
+    // The open field shows the value it edits.
+    if (getTextEntry() != nullptr)
+        texts.value = {};
 
     if (onDetailText)
         texts.detail = onDetailText (getValue());
@@ -175,6 +252,8 @@ void Knob::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
+    // A drag that begins here ends any gesture still open in the window first.
+    const juce::ScopedValueSetter<bool> press (pressing, true);
     juce::Slider::mouseDown (e);
 }
 
@@ -207,6 +286,10 @@ void Knob::mouseDoubleClick (const juce::MouseEvent& e)
 
 bool Knob::keyPressed (const juce::KeyPress& key)
 {
+    // While a mouse button holds a drag, a key must not open a gesture inside it.
+    if ((isStepKey (key) || key == juce::KeyPress::returnKey) && getOpenGesture().isHeldByMouse())
+        return true;
+
     if (key == juce::KeyPress::returnKey && isEnabled())
     {
         showTextEntry();
@@ -263,11 +346,13 @@ void Knob::showTextEntry()
     textEntry->setBounds (textEntryArea());
     textEntry->setText (textShownInEntry, false);
     textEntry->setVisible (true);
-    textEntry->selectAll();
+    textEntry->selectAllFromTheStart();
     textEntry->startFollowingFocus();
 
     if (textEntry->isShowing())
         textEntry->grabKeyboardFocus();
+
+    repaint();
 }
 
 juce::TextEditor* Knob::getTextEntry() const noexcept
@@ -353,7 +438,9 @@ bool Knob::applyTypedText (const juce::String& text)
     if (juce::jlimit (getMinimum(), getMaximum(), typed) == before)
         return false;
 
-    // One gesture around the change, as a drag would make: the host and the undo history see it.
+    // One gesture around the change, as a drag would make: the host and the undo
+    // history see it. Any gesture still open in the window ends first.
+    getOpenGesture().end();
     const ScopedDragNotification gesture (*this);
     setValue (typed, juce::sendNotificationSync);
     return getValue() != before;

@@ -7,6 +7,7 @@
 #include "KnobGeometry.h"
 #include "KnobRenderer.h"
 #include "KitFonts.h"
+#include "OpenGesture.h"
 #include "TextRuns.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,8 +25,14 @@ namespace vantelkit
     getValueFromText, which a parameter attachment points at the parameter's own
     reading of texts. Return, a click elsewhere or the focus leaving the field
     confirm it, Escape cancels it; a confirmed text that was not changed changes
-    nothing. */
-class Knob : public juce::Slider
+    nothing. While the field is open it stands in for the value it edits, which the
+    knob does not draw.
+
+    The knobs of a window share its OpenGesture (setOpenGesture): a drag ends any
+    gesture another knob left open before it begins, and while a mouse button
+    holds a drag, the keys that step the value or open the field do nothing. */
+class Knob : public juce::Slider,
+             public OpenGesture::Holder
 {
 public:
     Knob (const vantel::FontPair* fontsToUse, int sizeClassToUse, juce::String name, juce::Colour accent);
@@ -46,6 +53,16 @@ public:
 
     /** The value field, while it is open; null otherwise. */
     juce::TextEditor* getTextEntry() const noexcept;
+
+    /** Shares the window's open gesture; null gives the knob one of its own again. */
+    void setOpenGesture (OpenGesture* windowGesture) noexcept;
+    OpenGesture& getOpenGesture() const noexcept;
+
+    /** Ends the knob's drag, if one is open, as the button's release would. */
+    void endOpenGesture() override;
+
+    /** The keys with which the slider steps the value: the arrow keys, no modifier. */
+    static bool isStepKey (const juce::KeyPress&);
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -88,6 +105,9 @@ protected:
     /** Closes the value field if it is open, setting the value only from a changed text. */
     void closeTextEntry();
 
+    void startedDragging() override;
+    void stoppedDragging() override;
+
 private:
     class ValueField;
 
@@ -96,6 +116,9 @@ private:
     void focusMovedWhileTextEntryOpen (juce::Component* focused);
     bool noPressSinceTextEntryOpened() const;
 
+    OpenGesture ownGesture;
+    OpenGesture* sharedGesture = nullptr;
+    bool pressing = false, dragOpen = false;
     std::unique_ptr<ValueField> textEntry;
     juce::String textShownInEntry;
     juce::Time lastPressWhenEntryOpened;

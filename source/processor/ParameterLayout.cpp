@@ -126,8 +126,11 @@ float parseToneText (const juce::String& text)
     if (std::isnan (number))
         return number;
 
-    const auto hertz = kiloHertz ? number * 1000.0f : number;
-    const auto tone = toneForCurve ((hertz - kToneLowestHz) / kToneSpanHz);
+    // In double: a number of kHz near the top of the float range overflows a float
+    // when made Hz, and a frequency that large is the top of the travel.
+    const double hertz = kiloHertz ? (double) number * 1000.0 : (double) number;
+    const auto curve = juce::jlimit (-1.0, 2.0, (hertz - kToneLowestHz) / kToneSpanHz);
+    const auto tone = toneForCurve ((float) curve);
 
     // The largest value still shown as a frequency: "20.0 kHz" must not read back as "Open".
     return juce::jmin (tone, std::nextafter (kToneOpenFrom, 0.0f));

@@ -1,6 +1,6 @@
 // The fixture of the window input tests: the built VST3's window opened in a
-// top-level window under Xvfb, real pointer and key events through XTest, and a
-// recorder of the change gestures the host sees on a parameter.
+// top-level window under Xvfb, real pointer and key events through XTest, and
+// recorders of the change gestures the host sees on one parameter or on all.
 #pragma once
 
 #include "HostFixture.h"
@@ -110,6 +110,50 @@ private:
     }
 
     juce::AudioProcessorParameter& watched;
+};
+
+/** Watches the change gestures the host sees on every parameter of the instance,
+    as a log such as "+Drift -Drift +Tone -Tone", and counts every begin that came
+    while any gesture (on any parameter) was still open. Make it before the window
+    closes and read it after, to see that nothing was left open. */
+class WindowGestureRecorder : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit WindowGestureRecorder (juce::AudioProcessor& instance)
+        : parameters (instance.getParameters())
+    {
+        for (auto* watched : parameters)
+            watched->addListener (this);
+    }
+
+    ~WindowGestureRecorder() override
+    {
+        for (auto* watched : parameters)
+            watched->removeListener (this);
+    }
+
+    /** The gestures begun and not yet ended. */
+    int open() const noexcept  { return begins - ends; }
+
+    juce::String log() const  { return events.joinIntoString (" "); }
+
+    int begins = 0, ends = 0, nested = 0;
+
+private:
+    void parameterValueChanged (int, float) override {}
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        if (starting && open() > 0)
+            ++nested;
+
+        ++(starting ? begins : ends);
+        const auto* changed = juce::isPositiveAndBelow (index, parameters.size()) ? parameters[index] : nullptr;
+        events.add ((starting ? "+" : "-") + (changed != nullptr ? changed->getName (32) : juce::String (index)));
+    }
+
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+    juce::StringArray events;
 };
 
 /** Types a text into whatever has the keyboard focus, a key at a time. */

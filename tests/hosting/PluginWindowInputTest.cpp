@@ -1,12 +1,15 @@
 // The plug-in's window under real pointer and key events from the X server: where
 // the keyboard focus goes after a click, that the window's shortcuts reach it, the
 // knobs' value fields (opened into a window without the focus, confirmed unchanged,
-// left open while the knob is dragged) and runs of arrow keys as undo steps.
+// left open while the knob is dragged, closed by the wheel or a key), runs of arrow
+// keys as undo steps (a held key's repeats among them), one change gesture open at
+// a time across the window, and a drag cut short by the window closing.
 // Skipped when Xvfb is not installed.
 #include "PluginWindowInputFixture.h"
 
 using hostingtest::GestureRecorder;
 using hostingtest::PluginWindowInput;
+using hostingtest::WindowGestureRecorder;
 using hostingtest::WindowInput;
 using hostingtest::knobParameters;
 using hostingtest::typeText;
@@ -202,4 +205,137 @@ TEST_F (PluginWindowInput, ARunOfArrowKeysIsOneUndoStep)
     press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
     WindowInput::pumpMessages (100);
     EXPECT_EQ (drift.getValue(), original);
+}
+
+namespace
+{
+const juce::KeyPress rightKey (juce::KeyPress::rightKey);
+const juce::KeyPress upKey (juce::KeyPress::upKey);
+const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+} // namespace
+
+TEST_F (PluginWindowInput, OneChangeGestureIsOpenAtATime)
+{
+    // Each way in which the host saw a gesture begin inside another one: a run of
+    // arrow keys stays open 650 ms after its last key, a drag until the button is up.
+    const struct { const char* name; std::function<void()> act; } cases[] {
+        { "an arrow key during a drag", [&]
+          {
+              ASSERT_TRUE (input->moveTo (at (168.0f, 478.0f)).wasOk());
+              ASSERT_TRUE (input->pressButtons (leftButton).wasOk());
+              ASSERT_TRUE (input->moveTo (at (168.0f, 468.0f)).wasOk());
+              press (rightKey);
+              ASSERT_TRUE (input->moveTo (at (168.0f, 458.0f)).wasOk());
+              ASSERT_TRUE (input->releaseButtons (leftButton).wasOk());
+          } },
+        { "a held arrow key, then a press on the knob", [&]
+          {
+              click (at (168.0f, 478.0f));
+              ASSERT_TRUE (input->holdKey (rightKey).wasOk());
+              WindowInput::pumpMessages (800);   // the server's repeats have begun
+              ASSERT_TRUE (input->pressButtons (leftButton).wasOk());
+              ASSERT_TRUE (input->moveTo (at (168.0f, 468.0f)).wasOk());
+              WindowInput::pumpMessages (200);   // repeats while the button is held
+              ASSERT_TRUE (input->releaseKey (rightKey).wasOk());
+              ASSERT_TRUE (input->releaseButtons (leftButton).wasOk());
+          } },
+        { "the wheel on another knob just after an arrow key", [&]
+          {
+              click (at (168.0f, 478.0f));
+              press (rightKey);
+              ASSERT_TRUE (input->turnWheel (at (480.0f, 478.0f), 1).wasOk());
+          } },
+        { "Return during a drag, and Return again", [&]
+          {
+              ASSERT_TRUE (input->moveTo (at (168.0f, 300.0f)).wasOk());
+              ASSERT_TRUE (input->pressButtons (leftButton).wasOk());
+              ASSERT_TRUE (input->moveTo (at (168.0f, 290.0f)).wasOk());
+              press (returnKey);
+              typeText (*input, "25");
+              press (returnKey);
+              ASSERT_TRUE (input->moveTo (at (168.0f, 280.0f)).wasOk());
+              ASSERT_TRUE (input->releaseButtons (leftButton).wasOk());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const WindowGestureRecorder gestures (*host.getInstance());
+
+        c.act();
+        WindowInput::pumpMessages (900);   // past the end of any run of keys
+
+        EXPECT_GT (gestures.begins, 0) << "the input made no change";
+        EXPECT_EQ (gestures.nested, 0) << "a gesture began inside another: " << gestures.log();
+        EXPECT_EQ (gestures.open(), 0) << gestures.log();
+    }
+}
+
+TEST_F (PluginWindowInput, AHeldArrowKeyIsOneUndoStep)
+{
+    auto& drift = parameter ("Drift");
+    click (at (168.0f, 478.0f));
+    const auto before = drift.getValue();
+    const GestureRecorder gestures (drift);
+
+    // Past the server's first repeat (660 ms after the press), then let go.
+    ASSERT_TRUE (input->holdKey (upKey).wasOk());
+    WindowInput::pumpMessages (1200);
+    ASSERT_TRUE (input->releaseKey (upKey).wasOk());
+    WindowInput::pumpMessages (900);
+
+    ASSERT_GT (drift.getValue(), before + 0.05f) << "the key did not repeat";
+    EXPECT_EQ (gestures.begins, 1) << "the hold is one gesture";
+    EXPECT_EQ (gestures.ends, 1);
+
+    press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    WindowInput::pumpMessages (100);
+    EXPECT_EQ (drift.getValue(), before) << "Ctrl+Z did not undo the whole hold";
+}
+
+TEST_F (PluginWindowInput, ClosingTheWindowDuringADragEndsItsGesture)
+{
+    const WindowGestureRecorder gestures (*host.getInstance());
+
+    ASSERT_TRUE (input->moveTo (at (168.0f, 478.0f)).wasOk());
+    ASSERT_TRUE (input->pressButtons (leftButton).wasOk());
+    ASSERT_TRUE (input->moveTo (at (168.0f, 458.0f)).wasOk());
+    ASSERT_EQ (gestures.open(), 1) << "the drag did not begin: " << gestures.log();
+
+    // The host closes the window (and deletes the editor) with the button held.
+    window->close();
+    WindowInput::pumpMessages (100);
+    EXPECT_EQ (gestures.open(), 0) << "the host was left inside a gesture: " << gestures.log();
+    EXPECT_EQ (gestures.nested, 0) << gestures.log();
+
+    // Let go of the button in a window of its own again, for what comes after.
+    ASSERT_TRUE (window->open().wasOk());
+    ASSERT_TRUE (input->releaseButtons (leftButton).wasOk());
+}
+
+TEST_F (PluginWindowInput, TheWheelOnAKnobClosesItsOpenValueField)
+{
+    auto& tone = parameter ("Tone");
+    setText ("Tone", "6.23 kHz");
+    const auto before = tone.getValue();
+
+    click (at (480.0f, 300.0f));
+    ASSERT_TRUE (input->click (at (480.0f, 478.0f), juce::ModifierKeys::leftButtonModifier
+                                                         | juce::ModifierKeys::commandModifier).wasOk());
+    WindowInput::pumpMessages (200);
+
+    ASSERT_TRUE (input->turnWheel (at (480.0f, 478.0f), 1).wasOk());
+    WindowInput::pumpMessages (200);
+    const auto stepped = tone.getValue();
+    EXPECT_GT (stepped, before) << "the wheel did not reach the knob";
+
+    // A field still open (with the old text) would take this text and set it.
+    typeText (*input, "25");
+    press (returnKey);
+    WindowInput::pumpMessages (100);
+    press (juce::KeyPress (juce::KeyPress::escapeKey));
+    WindowInput::pumpMessages (100);
+    EXPECT_EQ (tone.getValue(), stepped) << "the field stayed open under the wheel";
 }

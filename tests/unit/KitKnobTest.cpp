@@ -1,5 +1,6 @@
 // The window's knob attached to a real parameter: placement, hit tests, drag,
-// wheel steps and arrow-key runs and their undo steps, double-click reset,
+// wheel steps and arrow-key runs (a held key among them) and their undo steps,
+// one change gesture at a time among the knobs of a window, double-click reset,
 // right-click, typed values and the value field, painting of the small kind, and
 // one screenshot per kind.
 #include "kit/KitKnob.h"
@@ -23,9 +24,11 @@ class ClockedKnob final : public vantel::KitKnob
 public:
     using vantel::KitKnob::KitKnob;
     double nowMs = 0.0;
+    bool stepKeyDown = false;
 
 protected:
     double wheelClockMs() const override  { return nowMs; }
+    bool isStepKeyHeld() const override   { return stepKeyDown; }
 };
 
 struct KnobSetup
@@ -153,6 +156,78 @@ private:
     }
 
     juce::AudioProcessorParameter& parameter;
+};
+
+/** Two knobs of one window on one processor, sharing the window's open gesture,
+    and the gestures the host sees on both, as "+drift -drift +size -size". */
+class TwoKnobs final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    TwoKnobs()
+    {
+        for (const auto* setup : { &driftKnobSetup, &sizeKnobSetup })
+        {
+            auto& parameter = *processor.valueTreeState.getParameter (setup->parameterId);
+            auto knob = std::make_unique<ClockedKnob> (&knobtests::kitFonts(), setup->kind, juce::String (setup->label).toUpperCase(),
+                                                       vantel::palette().accent, setup->label, setup->kind, setup->diameter,
+                                                       &knobtests::kitFonts());
+            knob->placeAt (setup->centre);
+            knob->undoHistory = &processor.undoHistory;
+            knob->setOpenGesture (&openGesture);
+            attachments.push_back (std::make_unique<juce::SliderParameterAttachment> (parameter, *knob, nullptr));
+            knobs.push_back (std::move (knob));
+            parameter.addListener (this);
+            watched.push_back (&parameter);
+        }
+    }
+
+    ~TwoKnobs() override
+    {
+        for (auto* parameter : watched)
+            parameter->removeListener (this);
+    }
+
+    ClockedKnob& drift() const  { return *knobs[0]; }
+    ClockedKnob& size() const   { return *knobs[1]; }
+
+    juce::String log() const    { return events.joinIntoString (" "); }
+
+    static void press (ClockedKnob& knob, juce::ModifierKeys mods)
+    {
+        knob.mouseDown (knobtests::mouseEvent (knob, knob.centre, mods, knob.centre, juce::Time::getCurrentTime()));
+    }
+
+    static void release (ClockedKnob& knob)
+    {
+        knob.mouseUp (knobtests::mouseEvent (knob, knob.centre, juce::ModifierKeys::leftButtonModifier, knob.centre));
+    }
+
+    static void wheel (ClockedKnob& knob, double atMs)
+    {
+        knob.nowMs = atMs;
+        juce::MouseWheelDetails details { 0.0f, 0.5f, false, false, false };
+        knob.mouseWheelMove (knobtests::mouseEvent (knob, knob.centre, {}, knob.centre, juce::Time (1'000'000 + (juce::int64) atMs)),
+                             details);
+    }
+
+    int depth = 0, deepest = 0;
+    MFRVProcessor processor;
+    vantelkit::OpenGesture openGesture;
+
+private:
+    void parameterValueChanged (int, float) override {}
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events.add ((starting ? "+" : "-") + processor.getParameters()[index]->getName (16).toLowerCase());
+        depth += starting ? 1 : -1;
+        deepest = juce::jmax (deepest, depth);
+    }
+
+    std::vector<std::unique_ptr<ClockedKnob>> knobs;
+    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;
+    std::vector<juce::RangedAudioParameter*> watched;
+    juce::StringArray events;
 };
 
 void runMessagesUntil (const std::function<bool()>& done, int maxMs = 250)
@@ -707,19 +782,142 @@ TEST (KitKnob, WindowKnobsKeepTheValueForTextsTheReadingDoesNotKnow)
     }
 }
 
-TEST (KitKnob, ClosingTheWindowEndsAnArrowKeyRun)
+TEST (KitKnob, ClosingTheWindowEndsAnArrowKeyRunOrADrag)
 {
-    editortest::EditorFixture fixture;
-    auto& drift = *fixture.processor.valueTreeState.getParameter ("drift");
-    GestureLog gestures (drift);
+    const struct { const char* name; std::function<void (vantel::KitKnob&)> open; } cases[] {
+        { "a run of keys", [] (vantel::KitKnob& knob) { knob.keyPressed (juce::KeyPress (juce::KeyPress::upKey)); } },
+        { "a drag", [] (vantel::KitKnob& knob)
+          {
+              knob.mouseDown (knobtests::mouseEvent (knob, knob.centre, left, knob.centre, juce::Time::getCurrentTime()));
+              knob.mouseDrag (knobtests::mouseEvent (knob, knob.centre + juce::Point<float> (0.0f, -20.0f), left, knob.centre));
+          } },
+    };
 
-    for (auto* knob : fixture.editor->getKnobs())
-        if (knob->getName() == "Drift")
-            knob->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editortest::EditorFixture fixture;
+        auto& drift = *fixture.processor.valueTreeState.getParameter ("drift");
+        GestureLog gestures (drift);
 
-    EXPECT_EQ (gestures.events, "b");
-    fixture.editor.reset();
-    EXPECT_EQ (gestures.events, "be") << "the host must not be left inside a gesture";
+        for (auto* knob : fixture.editor->getKnobs())
+            if (knob->getName() == "Drift")
+                c.open (*knob);
+
+        EXPECT_EQ (gestures.events, "b");
+        fixture.editor.reset();
+        EXPECT_EQ (gestures.events, "be") << "the host must not be left inside a gesture";
+    }
+}
+
+TEST (KitKnob, KnobsOfOneWindowHoldOneGestureOpenAtATime)
+{
+    // Drift's run of keys stays open after its last key; whatever edit starts next,
+    // on either knob, ends it first.
+    const struct { const char* name; std::function<void (TwoKnobs&)> next; const char* log; } afterARun[] {
+        { "the wheel on the other knob", [] (TwoKnobs& w) { TwoKnobs::wheel (w.size(), 100.0); }, "+drift -drift +size -size" },
+        { "a drag of the other knob", [] (TwoKnobs& w) { TwoKnobs::press (w.size(), left); TwoKnobs::release (w.size()); },
+          "+drift -drift +size -size" },
+        { "a value typed into the other knob", [] (TwoKnobs& w) { w.size().applyTypedText ("12"); }, "+drift -drift +size -size" },
+        { "the wheel on the same knob", [] (TwoKnobs& w) { TwoKnobs::wheel (w.drift(), 100.0); }, "+drift -drift +drift -drift" },
+    };
+
+    for (const auto& c : afterARun)
+    {
+        SCOPED_TRACE (c.name);
+        TwoKnobs window;
+        window.drift().keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+        c.next (window);
+        window.drift().endKeyRun();
+
+        EXPECT_EQ (window.log(), c.log);
+        EXPECT_EQ (window.deepest, 1);
+        EXPECT_FALSE (window.openGesture.isOpen());
+    }
+
+    // While a button holds Size's drag, keys that would step or open a field, and
+    // the wheel, do nothing on either knob.
+    for (const bool sameKnob : { true, false })
+    {
+        SCOPED_TRACE (sameKnob ? "keys on the dragged knob" : "keys on the other knob");
+        TwoKnobs window;
+        auto& target = sameKnob ? window.size() : window.drift();
+        const auto before = target.getValue();
+        TwoKnobs::press (window.size(), left);
+
+        EXPECT_TRUE (target.keyPressed (juce::KeyPress (juce::KeyPress::upKey))) << "the key goes nowhere else";
+        target.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        TwoKnobs::wheel (target, 100.0);
+
+        EXPECT_EQ (target.getTextEntry(), nullptr) << "Return opened the field during the drag";
+        EXPECT_EQ (target.getValue(), before);
+        EXPECT_FALSE (target.isInKeyRun());
+        TwoKnobs::release (window.size());
+        EXPECT_EQ (window.log(), "+size -size");
+    }
+}
+
+TEST (KitKnob, AHeldArrowKeyKeepsItsRunOpenUntil650msAfterTheRelease)
+{
+    AttachedKnob k (driftKnobSetup);
+    k.set (0.5f);
+    GestureLog gestures (k.parameter);
+
+    // Held: the first press, then the repeats, the first of them later than 650 ms.
+    k.knob->stepKeyDown = true;
+    k.key (juce::KeyPress::upKey, 0.0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (800);   // the run's timer finds the key held
+    EXPECT_TRUE (k.knob->isInKeyRun());
+
+    for (const double t : { 700.0, 740.0, 780.0 })
+        k.key (juce::KeyPress::upKey, t);
+
+    k.knob->stepKeyDown = false;
+    k.knob->nowMs = 800.0;
+    k.knob->keyStateChanged (false);
+
+    // A press soon after the release joins the run; one 650 ms after the release does not.
+    k.key (juce::KeyPress::upKey, 1400.0);
+    EXPECT_TRUE (k.knob->isInKeyRun());
+    k.knob->keyStateChanged (false);
+    k.key (juce::KeyPress::upKey, 2050.0);
+    k.knob->endKeyRun();
+
+    EXPECT_EQ (gestures.events, "bebe");
+    EXPECT_EQ (k.undoSteps(), 2u);
+    EXPECT_NEAR (k.value(), 0.56f, 1.0e-5f);
+}
+
+TEST (KitKnob, AWheelMoveOrAnArrowKeyClosesTheOpenFieldFirst)
+{
+    const struct { const char* name; const char* typed; std::function<void (AttachedKnob&)> step; const char* gestures; float stepFrom; } cases[] {
+        { "wheel, text unchanged", nullptr, [] (AttachedKnob& k) { k.wheel (0.5f, 1000.0); }, "be", 0.5f },
+        { "wheel, text changed", "25", [] (AttachedKnob& k) { k.wheel (0.5f, 1000.0); }, "bebe", 0.25f },
+        { "arrow key, text unchanged", nullptr, [] (AttachedKnob& k) { k.key (juce::KeyPress::upKey, 1000.0); }, "be", 0.5f },
+        { "arrow key, text changed", "25", [] (AttachedKnob& k) { k.key (juce::KeyPress::upKey, 1000.0); }, "bebe", 0.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AttachedKnob k (driftKnobSetup);
+        k.set (0.5f);
+        GestureLog gestures (k.parameter);
+
+        k.knob->showTextEntry();
+        ASSERT_NE (k.knob->getTextEntry(), nullptr);
+
+        if (c.typed != nullptr)
+            k.knob->getTextEntry()->setText (c.typed);
+
+        c.step (k);
+        k.knob->endKeyRun();
+
+        EXPECT_EQ (k.knob->getTextEntry(), nullptr) << "the field still shows a text that is no longer the value";
+        EXPECT_EQ (gestures.events, c.gestures);
+        EXPECT_GT (k.value(), c.stepFrom) << "one step up from the field's value";
+        EXPECT_LT (k.value(), c.stepFrom + 0.1f);
+    }
 }
 
 //==============================================================================
@@ -743,6 +941,51 @@ juce::Image sceneCrop (int side)
                                              juce::Colour (0xffc9b8e8), 0.0f, (float) side, false));
     g.fillAll();
     return scene;
+}
+
+TEST (KitKnob, TheOpenFieldStandsInForTheValueAndShowsTheStartOfItsText)
+{
+    const struct { KnobSetup setup; const char* file; } kinds[] {
+        { sizeKnobSetup, "knob-large-field" },
+        { driftKnobSetup, "knob-medium-field" },
+        { mixKnobSetup, "knob-small-field" },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.file);
+        AttachedKnob k (kind.setup);
+        k.parameter.setValueNotifyingHost (0.35f);
+        const auto valueText = k.knob->onValueText (k.knob->getValue()).toUpperCase();
+        // A text wider than the small knobs' field.
+        k.knob->textFromValueFunction = [] (double) { return juce::String ("12345.678 Hz"); };
+
+        const auto showsValue = [&]
+        {
+            for (const auto& run : k.knob->captionRuns())
+                if (run.text.contains (valueText.upToFirstOccurrenceOf (" ", false, false)))
+                    return true;
+
+            return false;
+        };
+
+        ASSERT_TRUE (showsValue());
+        k.knob->showTextEntry();
+        auto* field = k.knob->getTextEntry();
+        ASSERT_NE (field, nullptr);
+        EXPECT_FALSE (showsValue()) << "the knob's own value shows around the field";
+
+        // The field takes the focus once it shows, and selects its text again then.
+        field->focusGained (juce::Component::focusChangedDirectly);
+        EXPECT_EQ (field->getCaretPosition(), 0) << "the field scrolls to the end of its text";
+        EXPECT_EQ (field->getHighlightedText(), "12345.678 Hz") << "the whole text is still selected";
+
+        for (const float scale : { 1.0f, 2.0f })
+            EXPECT_TRUE (knobtests::writeScreenshot (onPanel (*k.knob, scale), juce::String (kind.file) + "-" + juce::String ((int) scale) + "x"));
+
+        k.knob->getTextEntry()->setText ("35");
+        k.knob->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    }
 }
 
 TEST (KitKnob, WritesAScreenshotOfEachKind)

@@ -156,6 +156,7 @@ TEST_F (ParameterLayoutTest, ToneReadsTheFrequencyItShows)
         { "tone", "14.6 kHz", 0.5f + (14400.0f / 19800.0f - 0.4f) / 1.2f },
         { "tone", "500 Hz", 0.0f },     { "tone", "-3 kHz", 0.0f },       { "tone", "kHz", 0.0f },
         { "tone", "20 kHz", belowOpen }, { "tone", "96 kHz", belowOpen },  // a frequency stops short of Open
+        { "tone", "1e38 kHz", belowOpen }, { "tone", "3e38 Hz", belowOpen }, { "tone", "-1e38 kHz", 0.0f },
         { "tone", "50", 0.5f },         { "tone", "12.5 %", 0.125f },     { "tone", "no number", 0.0f },
     };
 

@@ -1,5 +1,6 @@
 #include "WindowInput.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace halvornhost
@@ -218,6 +219,59 @@ juce::Result WindowInput::pressKey (const juce::KeyPress& key)
 
         return ok;
     });
+}
+
+juce::Result WindowInput::holdKey (const juce::KeyPress& key)
+{
+    const auto keysym = keysymFor (key.getKeyCode());
+
+    if (keysym == 0)
+        return juce::Result::fail ("The key " + key.getTextDescription() + " has no X key symbol.");
+
+    return send ([&]
+    {
+        bool ok = true;
+
+        for (auto held : modifierKeysyms (key.getModifiers()))
+            ok = connection->key (held, true) && ok;
+
+        return connection->key (keysym, true) && ok;
+    });
+}
+
+juce::Result WindowInput::releaseKey (const juce::KeyPress& key)
+{
+    const auto keysym = keysymFor (key.getKeyCode());
+
+    if (keysym == 0)
+        return juce::Result::fail ("The key " + key.getTextDescription() + " has no X key symbol.");
+
+    return send ([&]
+    {
+        bool ok = connection->key (keysym, false);
+        const auto keysyms = modifierKeysyms (key.getModifiers());
+
+        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+            ok = connection->key (*it, false) && ok;
+
+        return ok;
+    });
+}
+
+juce::Result WindowInput::turnWheel (juce::Point<float> editorPoint, int notches)
+{
+    if (auto result = moveTo (editorPoint); result.failed())
+        return result;
+
+    // X reports the wheel as buttons: 4 turns up, 5 down.
+    const unsigned int wheelButton = notches > 0 ? 4u : 5u;
+
+    for (int i = 0; i < std::abs (notches); ++i)
+        if (auto result = send ([&] { return connection->button (wheelButton, true) && connection->button (wheelButton, false); });
+            result.failed())
+            return result;
+
+    return juce::Result::ok();
 }
 
 juce::Result WindowInput::takeFocusAway()

@@ -62,6 +62,18 @@ public:
     /** Presses and releases the key with the key press's modifiers held. */
     juce::Result pressKey (const juce::KeyPress& key);
 
+    /** Holds the key press's modifiers, then holds the key down. Held long enough,
+        the server repeats it as a held key repeats (Xvfb: first after 660 ms, then
+        every 40 ms). */
+    juce::Result holdKey (const juce::KeyPress& key);
+
+    /** Releases a key that holdKey holds, then its modifiers. */
+    juce::Result releaseKey (const juce::KeyPress& key);
+
+    /** Moves to the point and turns the wheel there by `notches` (positive: away
+        from the user, up), a press and release of the wheel's button each. */
+    juce::Result turnWheel (juce::Point<float> editorPoint, int notches);
+
     /** Gives the server's keyboard focus to nothing, as when the user works in
         another program: keys reach no window until a click focuses one again. */
     juce::Result takeFocusAway();
