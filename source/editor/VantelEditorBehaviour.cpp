@@ -309,6 +309,18 @@ bool VantelEditor::keyPressed (const juce::KeyPress& key)
     if (! mods.isCommandDown())
         return passKeyToHost (key);
 
+    const auto isUndoOrRedo = code == 'Z' || code == 'z' || code == 'Y' || code == 'y';
+
+    if (isUndoOrRedo)
+    {
+        // Undo and redo set values with gestures of their own: never while a mouse
+        // button holds a knob's gesture, and after any run of keys has ended.
+        if (openGesture.isHeldByMouse())
+            return true;
+
+        openGesture.end();
+    }
+
     if (code == 'Z' || code == 'z')
     {
         if (mods.isShiftDown())

@@ -257,6 +257,16 @@ TEST_F (PluginWindowInput, OneChangeGestureIsOpenAtATime)
               ASSERT_TRUE (input->moveTo (at (168.0f, 280.0f)).wasOk());
               ASSERT_TRUE (input->releaseButtons (leftButton).wasOk());
           } },
+        { "Ctrl+Z and Ctrl+Y during a drag", [&]
+          {
+              ASSERT_TRUE (input->moveTo (at (168.0f, 478.0f)).wasOk());
+              ASSERT_TRUE (input->pressButtons (leftButton).wasOk());
+              ASSERT_TRUE (input->moveTo (at (168.0f, 468.0f)).wasOk());
+              press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+              press (juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0));
+              ASSERT_TRUE (input->moveTo (at (168.0f, 458.0f)).wasOk());
+              ASSERT_TRUE (input->releaseButtons (leftButton).wasOk());
+          } },
     };
 
     for (const auto& c : cases)
