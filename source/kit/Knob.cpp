@@ -114,9 +114,9 @@ void Knob::setOpenGesture (OpenGesture* windowGesture) noexcept
     sharedGesture = windowGesture;
 }
 
-OpenGesture& Knob::getOpenGesture() const noexcept
+OpenGesture& Knob::getOpenGesture() noexcept
 {
-    return sharedGesture != nullptr ? *sharedGesture : const_cast<OpenGesture&> (ownGesture);
+    return sharedGesture != nullptr ? *sharedGesture : ownGesture;
 }
 
 bool Knob::isStepKey (const juce::KeyPress& key)

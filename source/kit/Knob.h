@@ -56,7 +56,7 @@ public:
 
     /** Shares the window's open gesture; null gives the knob one of its own again. */
     void setOpenGesture (OpenGesture* windowGesture) noexcept;
-    OpenGesture& getOpenGesture() const noexcept;
+    OpenGesture& getOpenGesture() noexcept;
 
     /** Ends the knob's drag, if one is open, as the button's release would. */
     void endOpenGesture() override;
